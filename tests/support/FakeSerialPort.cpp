@@ -62,6 +62,7 @@ void FakeSerialPort::Write(std::span<const std::uint8_t> bytes) {
     written.insert(written.end(), bytes.begin(), bytes.end());
     writes.emplace_back(bytes.begin(), bytes.end());
     rtsAtWrite.push_back(rts);
+    if (onWrite) onWrite(bytes);
 }
 
 void FakeSerialPort::Inject(std::span<const std::uint8_t> bytes) {

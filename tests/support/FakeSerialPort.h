@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ class FakeSerialPort : public SerialPort {
     bool dtr = false;
     std::uint8_t armedMask = 0;
     int statusEvents = 0;
+    // Sees each written block after it was recorded: a peer that reacts to what it hears.
+    std::function<void(std::span<const std::uint8_t>)> onWrite;
 
   private:
     bool open_ = false;

@@ -104,12 +104,14 @@ void StartInterval(Context& ctx, TEmSe& ch) {
         ctx.run.TickCount + SecondsToTicks(ctx.run, ch.P.InterrogationPeriodMs * 0.001);
 }
 
+// The poll's state is set before it is sent: a fast answer can arrive while its line and
+// lock time are still waited out in place, with the main loop running.
 void PollStation(Context& ctx, TEmSe& ch, int station, int code) {
     ch.CurrentStation = station;
     // Only an answer to this poll ends its wait, not one left from an earlier poll.
     ch.ShortAddrX = 0;
-    Request(ctx, ch, station, code);
     ArmAnswerWait(ctx, ch);
+    Request(ctx, ch, station, code);
 }
 
 void AfterGeneralPoll(Context& ctx, TEmSe& ch) {
@@ -160,13 +162,15 @@ void Interval(Context& ctx, TEmSe& ch) {
     // Without an interrogation period there is no general poll; due items still go out.
     const bool over = ctx.run.TickCount >= ch.InterrogationDeadline;
     if (!over || ch.P.InterrogationPeriodMs < 1) return;
-    // The general poll: any station with data announces itself.
+    // The general poll: any station with data announces itself. Reception marks a garbled
+    // answer only in the phase after the general poll, and answers can come while the poll
+    // is still being sent: the phase is set first.
     ch.ShortAddr0 = 0;
     ch.CurrentStation = ctx.run.NoStation;
-    Request(ctx, ch, ctx.run.NoStation, 0);
     StartInterval(ctx, ch);
     ch.PollPhase = poll_phase::kAfterGeneralPoll;
     ArmShortWait(ctx, ch);
+    Request(ctx, ch, ctx.run.NoStation, 0);
 }
 
 void Function3(Context& ctx, TEmSe& ch) {

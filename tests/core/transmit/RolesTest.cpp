@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,36 @@ TEST_F(Polling, GeneralPollAnnouncementPollsAndClassPollsInOrder) {
     EXPECT_EQ(Sent(ch), (Strings{"R5/2", "R0/0", "R6/1", "R6/2", "R0/0", "R5/1", "R6/1", "R7/1",
                                  "R7/2", "R0/0"}));
     EXPECT_EQ(TickOf(9) - TickOf(4), interval);
+}
+
+// A fast peer: the answers to a general poll arrive while the channel still waits out the
+// poll's line and lock time in place, with the main loop running.
+class FastPeer : public Polling {
+  protected:
+    void AnswerGeneralPollsWith(std::vector<std::uint8_t> answer) {
+        port1.onWrite = [this, answer](std::span<const std::uint8_t> frame) {
+            if (!std::ranges::equal(frame, Short(0, 0))) return;
+            tc.loop.Post([this, answer] {
+                answeredWhileSending = ch.TxPhase != tx_phase::kIdle;
+                port1.Inject(answer);
+            });
+        };
+    }
+    bool answeredWhileSending = false;
+};
+
+TEST_F(FastPeer, AGarbledAnswerPollsEveryStation) {
+    AnswerGeneralPollsWith({0x10, 0x05, 0x00, 0x07, 0x16});  // collided: checksum wrong
+    ASSERT_TRUE(TickUntilSent(3));
+    ASSERT_TRUE(answeredWhileSending);
+    EXPECT_EQ(Sent(ch), (Strings{"R5/2", "R0/0", "R5/1"}));
+}
+
+TEST_F(FastPeer, AnAnnouncementPollsThatStation) {
+    AnswerGeneralPollsWith(Short(6, 0));
+    ASSERT_TRUE(TickUntilSent(3));
+    ASSERT_TRUE(answeredWhileSending);
+    EXPECT_EQ(Sent(ch), (Strings{"R5/2", "R0/0", "R6/1"}));
 }
 
 TEST_F(Polling, TheReplyRequestsOfReceptionAreServedFirst) {
