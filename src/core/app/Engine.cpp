@@ -206,7 +206,7 @@ void Engine::BeginDailyLog() {
 }
 
 void Engine::ResetCounters() {
-    LogText(ctx_, ctx_.emse1, ctx_.Txt(txt::kCountersResetText));
+    LogText(ctx_, ctx_.Txt(txt::kCountersResetText));
     ctx_.log.ClearCounters();
     ctx_.ui.SetIndicator(Indicator::kStatusTable, 0);
 }

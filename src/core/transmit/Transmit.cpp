@@ -270,11 +270,12 @@ void LogEvent(Context& ctx, TEmSe& ch, std::uint8_t code, std::uint32_t value) {
     StoreRecord(ctx, rec);
 }
 
-void LogText(Context& ctx, TEmSe& ch, std::string_view text) {
+void LogText(Context& ctx, std::string_view text) {
     TTelegram rec{};
     rec.Status = status::kFreeText;
     rec.Kind = kind::kEvent;
-    rec.Source = ch.TxSource;
+    // A text marks the log as a whole; it came from no port.
+    rec.Source = source::kNone;
     const std::size_t n = std::min<std::size_t>({text.size(), 255, TTelegram::kMaxFrame - 1});
     rec.Frame[0] = static_cast<std::uint8_t>(n);
     std::copy_n(text.data(), n, rec.Frame + 1);

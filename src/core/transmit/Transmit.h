@@ -62,7 +62,7 @@ void SetIdleLineState(Context& ctx, TEmSe& ch);
 
 // An event record of the channel (code 34, 35, 43, 50) with a 32-bit value.
 void LogEvent(Context& ctx, TEmSe& ch, std::uint8_t code, std::uint32_t value);
-// A text record (code 54) that marks the log.
-void LogText(Context& ctx, TEmSe& ch, std::string_view text);
+// A text record (code 54) that marks the log; it belongs to no port (source 0).
+void LogText(Context& ctx, std::string_view text);
 
 }  // namespace vadrix

@@ -208,6 +208,32 @@ TEST_F(EngineTick, TheLogReachesItsFileWithinASecond) {
     EXPECT_FALSE(tc->run.LogErrorFlag);
 }
 
+// The reset command's text marks the log as a whole: it names no port, so the log shows it
+// under the source of no port rather than as sent on channel 1.
+TEST_F(EngineTick, TheResetCommandMarksTheLogWithATextOfNoPortAndClearsTheCounters) {
+    tc->run.LogFilePath = dir / "live.lg8";
+    ASSERT_TRUE(tc->log.Create());
+    TTelegram received{};
+    received.Source = source::kE1;
+    received.Status = status::kGood;
+    received.Kind = kind::kVariable;
+    received.FrameLen = 6;
+    ASSERT_TRUE(tc->log.Store(received));
+    ASSERT_EQ(tc->log.TelegramCount(source::kE1), 1u);
+
+    engine.ResetCounters();
+    ASSERT_EQ(sink.entries.size(), 1u);
+    const TTelegram& mark = sink.entries[0].rec;
+    const std::string text(tc->Txt(txt::kCountersResetText));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(mark.Source, source::kNone);
+    EXPECT_EQ(mark.Kind, kind::kEvent);
+    EXPECT_EQ(mark.Status, status::kFreeText);
+    EXPECT_EQ(mark.FrameLen, static_cast<std::int16_t>(text.size() + 1));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mark.Frame + 1), mark.Frame[0]), text);
+    EXPECT_EQ(tc->log.TelegramCount(source::kE1), 0u);
+}
+
 class DailyLog : public EngineTick {
   protected:
     void SetUp() override {
