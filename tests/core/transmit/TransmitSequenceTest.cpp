@@ -1,6 +1,7 @@
 // The transmit sequence of one channel: send delays in place or on the one-shot timer, the
-// time the bytes occupy the line, RTS and DTR around a transmission, and the link-test
-// switches that keep a telegram off the line or spoil it.
+// time the bytes occupy the line, RTS and DTR around a transmission, the monitor device's
+// answer wait and its time-out, and the link-test switches that keep a telegram off the line
+// or spoil it.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,11 @@
 
 #include "channel/Ticks.h"
 #include "support/EngineRig.h"
+#include "support/Frames.h"
+#include "support/TempDir.h"
 #include "transmit/Compose.h"
+#include "transmit/InterfaceTelegrams.h"
+#include "transmit/Scheduler.h"
 #include "transmit/Transmit.h"
 
 namespace vadrix {
@@ -205,6 +210,113 @@ TEST_F(Sequence, OutsideVariantTwoRtsIsNeitherSwitchedNorLogged) {
     EXPECT_FALSE(port1.rtsAtWrite[0]);
     EXPECT_TRUE(Events(status::kRtsSwitched).empty());
 }
+
+// --- The answer wait of the monitor device ------------------------------------------------
+
+// In the monitor variants the device answers what it is sent: the channel sends nothing
+// else until the answer comes or the wait (20 ticks, and 120 bits at the speed of the
+// device's send line) runs out. Going online, channel 1 first sends the interface
+// configuration; a due send telegram waits behind it.
+class AnswerWait : public Sequence {
+  protected:
+    void Start(int variant, int sendLineRate) {
+        ch.P.Line[1].BitRate = sendLineRate;
+        Open(variant);
+        TSendTelegram& item = tc->sendTelegrams.Items[0];
+        item = KindZero();
+        item.Head.Send = ch.TxSource;
+        item.Head.SendState = send_state::kReady;
+        Tick();
+        ASSERT_EQ(SentEntries(ch).size(), 1u) << "the configuration";
+        ASSERT_EQ(ch.AwaitState, await_state::kAnswer);
+        sentAt = SentEntries(ch)[0].tick;
+    }
+    // Ticks until the channel has sent n telegrams in all, or at most limit ticks.
+    void TickUntilSent(std::size_t n, int limit = 60) {
+        for (int i = 0; i < limit && SentEntries(ch).size() < n; ++i) Tick();
+    }
+    std::uint32_t sentAt = 0;
+};
+
+struct WaitCase {
+    int variant;
+    int sendLineRate;  // bit/s; 0: not known
+    std::uint32_t ticks;
+};
+
+class AnswerTimeOut : public AnswerWait, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(AnswerTimeOut, IsLoggedAsEvent34AndLetsTheNextTelegramGo) {
+    const WaitCase c = GetParam();
+    Start(c.variant, c.sendLineRate);
+    TickUntilSent(2);
+    const auto timeOuts = Events(tx_code::kAnswerTimeout);
+    ASSERT_EQ(timeOuts.size(), 1u);
+    const TTelegram& ev = timeOuts[0].rec;
+    EXPECT_EQ(timeOuts[0].tick - sentAt, c.ticks);
+    EXPECT_EQ(ev.Kind, kind::kEvent);
+    EXPECT_EQ(ev.Source, ch.TxSource);
+    EXPECT_EQ(testing::EventValue(ev), 0u);
+    // Nothing went out while waiting; the due telegram follows in the tick of the time-out.
+    ASSERT_EQ(SentEntries(ch).size(), 2u);
+    EXPECT_EQ(SentEntries(ch)[1].tick, timeOuts[0].tick);
+    EXPECT_EQ(ch.AwaitState, await_state::kAnswer) << "and waits for its own answer";
+}
+
+// At 60 ms a tick: 120 bits at 1200 bit/s are 2 ticks, at 300 bit/s 7.
+INSTANTIATE_TEST_SUITE_P(SendLines, AnswerTimeOut,
+                         ::testing::Values(WaitCase{0, 1200, 22}, WaitCase{1, 1200, 22},
+                                           WaitCase{1, 300, 27}, WaitCase{1, 0, 20}));
+
+TEST_F(AnswerWait, TheDevicesAnswerEndsItAndTheNextTelegramGoesAtOnce) {
+    Start(1, 1200);
+    Ticks(5);
+    EXPECT_EQ(SentEntries(ch).size(), 1u);
+    Receive(port1, testing::Variable({1, 1, 0, 0}));  // the device's answer: envelope kind 1
+    ASSERT_EQ(SentEntries(ch).size(), 2u);
+    const std::uint32_t nextAt = SentEntries(ch)[1].tick;
+    EXPECT_EQ(nextAt, tc->run.TickCount);
+    // The only time-out is the one of the telegram that was never answered.
+    Ticks(40);
+    const auto timeOuts = Events(tx_code::kAnswerTimeout);
+    ASSERT_EQ(timeOuts.size(), 1u);
+    EXPECT_EQ(timeOuts[0].tick - nextAt, 22u);
+}
+
+TEST_F(AnswerWait, ATimeOutEndsAFileTransfer) {
+    testing::TempDir dir;
+    auto transfer = std::make_shared<TransferFile>();
+    ASSERT_TRUE(transfer->Open(*tc, dir.Write("block.bin", Bytes(300, 0x55)), 0));
+    tc->transfer = transfer;
+    Start(1, 1200);
+    Ticks(25);
+    ASSERT_EQ(Events(tx_code::kAnswerTimeout).size(), 1u);
+    EXPECT_FALSE(transfer->IsOpen());
+    EXPECT_FALSE(tc->run.TransferFileOpen);
+}
+
+struct NoWaitCase {
+    int variant;
+    bool notOnLine;
+};
+
+class NoAnswerWait : public Sequence, public ::testing::WithParamInterface<NoWaitCase> {};
+
+// Only the monitor device answers, and only what reached it.
+TEST_P(NoAnswerWait, IsArmed) {
+    Open(GetParam().variant);
+    ch.AwaitState = await_state::kNone;
+    ch.LinkTestFlags[kLinkTestNotOnLine] = GetParam().notOnLine;
+    TSendTelegram def = KindZero();
+    ComposeTelegram(*tc, ch, def);
+    ContinueTransmit(*tc, ch);
+    ASSERT_EQ(SentEntries(ch).size(), 1u);
+    EXPECT_EQ(ch.AwaitState, await_state::kNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoAnswerWait,
+                         ::testing::Values(NoWaitCase{2, false}, NoWaitCase{1, true},
+                                           NoWaitCase{0, true}));
 
 // --- Link-test switches -----------------------------------------------------------------
 
