@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,9 @@
 #include "app/Language.h"
 #include "app/SendDefaults.h"
 #include "common/TextIds.h"
+#include "editors/FreeData.h"
+#include "editors/InfoCell.h"
+#include "editors/SendControl.h"
 #include "editors/TypeCodes.h"
 #include "gui/app/Q5MainF.h"
 #include "gui/common/QtText.h"
@@ -506,6 +510,30 @@ TEST_F(SendEditorsTest, EditorsFollowTheLanguage) {
               QTxt(ctx(), txt::kSendListName) + "2" + QTxt(ctx(), txt::kEditorCaptionSuffix));
     EXPECT_EQ(e.Grid()->model()->headerData(1, Qt::Horizontal).toString(), "Akt.");
     EXPECT_EQ(Child<QPushButton>(&e, "btnAbbr")->text(), "Abbrechen");
+}
+
+TEST_F(SendEditorsTest, ALevelListEndsWithTheSendersLockTime) {
+    ctx().general.ProtocolVariant = 0;
+    ctx().emse1.P.Line[1].SpZt = 57;  // the sender
+    ctx().emse1.P.Line[2].SpZt = 99;  // receiver 2
+    TfmSeTe& e = EditTelegram(6);
+    auto* type = Child<QComboBox>(&e, "cbTelTyp");
+    type->setFocus();
+    type->setCurrentIndex(kTypeLevelWords);
+    Leave(type);
+    const QStringList tokens = Child<QPlainTextEdit>(&e, "Memo")
+                                   ->toPlainText()
+                                   .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(tokens.isEmpty());
+    EXPECT_EQ(tokens.back(), "57");
+    QTest::mouseClick(Child<QPushButton>(&e, "btnOK"), Qt::LeftButton);
+    const TSendTelegram& stored = ctx().sendTelegrams.Items[5];
+    ASSERT_EQ(stored.Head.Entry.Typ, kTypeLevelWords);
+    ASSERT_GT(stored.DataCount, 0);
+    const std::uint16_t last = static_cast<std::uint16_t>(
+        stored.Data[2 * stored.DataCount - 2] | stored.Data[2 * stored.DataCount - 1] << 8);
+    EXPECT_TRUE(last & levelword::kUserNumber);
+    EXPECT_DOUBLE_EQ(WordDuration(last), 57);
 }
 
 }  // namespace

@@ -124,8 +124,12 @@ double WordDuration(std::uint16_t w) {
     return (w & levelword::kMantissa) * kDecade[(w >> 12) & 3];
 }
 
+const TLineParams& LevelSendLine(const Context& ctx) {
+    return ctx.emse1.P.Line[1];
+}
+
 LevelTiming LevelTimingOf(const Context& ctx) {
-    const TLineParams& send = ctx.emse1.P.Line[1];
+    const TLineParams& send = LevelSendLine(ctx);
     LevelTiming t;
     if (send.BitRate > 0) {
         t.level0Ms = 1000.0 / send.BitRate;

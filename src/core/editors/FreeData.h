@@ -47,6 +47,10 @@ std::uint16_t CodeDuration(double d);
 // The duration a word holds, in milliseconds.
 double WordDuration(std::uint16_t w);
 
+// The sender line (the second of the three line blocks) of the first channel: its bit time,
+// lock level and lock time are those of the level words.
+const TLineParams& LevelSendLine(const Context& ctx);
+
 struct LevelTiming {
     double level0Ms = 5;  // one bit time of the send line
     double level1Ms = 5;

@@ -309,7 +309,7 @@ void TfmSeTe::FillMemo(bool converted) {
     if (working_.Head.Entry.Typ == kTypeFreeBits)
         text = FormatFreeBits(working_);
     else if (converted)
-        text = FormatFrameAsLevels(working_, ctx_.emse1.P.Line[2].SpZt);
+        text = FormatFrameAsLevels(working_, LevelSendLine(ctx_).SpZt);
     else
         text = FormatLevelWords(ctx_, working_);
     memo_->setPlainText(FromCp1252(text));
