@@ -512,6 +512,42 @@ TEST_F(SendEditorsTest, EditorsFollowTheLanguage) {
     EXPECT_EQ(Child<QPushButton>(&e, "btnAbbr")->text(), "Abbrechen");
 }
 
+TEST_F(SendEditorsTest, EscapeInACellKeepsItsValueAndThenActsAsEscape) {
+    TfmSeLi& e = EditList(4);
+    SendGrid* grid = e.Grid();
+    grid->setFocus();
+    // The value stays; the list changed, so the window asks and No keeps it.
+    grid->SetActiveCell(2, grid_col::kTelNr);
+    EditCell(grid, "777");
+    ui().answers = {MessageResult::kNo};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->Editing());
+    EXPECT_EQ(e.Working().Row(3).TelNr, 777);
+    ASSERT_EQ(ui().messages.size(), 1u);
+    EXPECT_EQ(ui().messages[0].text, ctx().Txt(txt::kAskDiscardChanges));
+    EXPECT_TRUE(EditorOpen());
+    // Back as it was: Escape in the cell closes the window without a question.
+    EditCell(grid, "520");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(ui().messages.size(), 1u);
+
+    // A refused value: its message, and the cell stays in editing; Escape again on the same
+    // text gives the edit up and goes on as Escape.
+    TfmSeLi& again = EditList(4);
+    grid = again.Grid();
+    grid->setFocus();
+    grid->SetActiveCell(2, grid_col::kTelNr);
+    EditCell(grid, "1024");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(ui().messages.back().text, "Enter a number from 0 to 1023.");
+    EXPECT_TRUE(grid->Editing());
+    EXPECT_TRUE(EditorOpen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(ctx().sendLists.Items[3].Row(3).TelNr, 520);
+}
+
 TEST_F(SendEditorsTest, ALevelListEndsWithTheSendersLockTime) {
     ctx().general.ProtocolVariant = 0;
     ctx().emse1.P.Line[1].SpZt = 57;  // the sender

@@ -99,6 +99,7 @@ void TfmSeLi::BuildControls() {
     root->addWidget(tbObj_, 1);
     connect(tbObj_, &SendGrid::cellEntered, this, &TfmSeLi::GridCellEntered);
     connect(tbObj_, &SendGrid::rightClicked, this, &TfmSeLi::GridRightClick);
+    connect(tbObj_, &SendGrid::escapePressed, this, &TfmSeLi::Escape);
 
     root->addSpacing(16);
     buttons_ = std::make_unique<EditorButtons>(this, root);
@@ -211,7 +212,7 @@ void TfmSeLi::btnSendClick() {
 }
 
 void TfmSeLi::Escape() {
-    tbObj_->EndEdit();
+    if (!tbObj_->EndEdit()) return;
     ReadForm();
     if (SameList(working_, ctx_.sendLists.Items[slot_ - 1]) ||
         AskYesNo(ctx_, txt::kAskDiscardChanges))

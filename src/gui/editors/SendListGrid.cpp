@@ -168,6 +168,18 @@ QWidget* SendGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     return editor;
 }
 
+bool SendGridDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* grid = qobject_cast<SendGrid*>(parent());
+        if (grid && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            grid->EscapeInCell();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
 SendGrid::SendGrid(Context& ctx, QWidget* parent)
     : QTableView(parent), ctx_(ctx), delegate_(new SendGridDelegate(this)) {
     setItemDelegate(delegate_);
@@ -195,6 +207,19 @@ bool SendGrid::EndEdit() {
     return true;
 }
 
+void SendGrid::EscapeInCell() {
+    auto* line = qobject_cast<QLineEdit*>(delegate_->Editor());
+    if (Editing() && line && refused_ && line->text() == refusedText_) {
+        // Asked twice for the same text: the user gives the edit up.
+        refused_ = false;
+        closeEditor(line, QAbstractItemDelegate::RevertModelCache);
+    } else if (!EndEdit()) {
+        return;
+    }
+    setFocus();
+    emit escapePressed();
+}
+
 void SendGrid::commitData(QWidget* editor) {
     const auto* line = qobject_cast<QLineEdit*>(editor);
     const QModelIndex at = currentIndex();
@@ -204,6 +229,7 @@ void SendGrid::commitData(QWidget* editor) {
         QTableView::commitData(editor);
         return;
     }
+    refusedText_ = line->text();
     // The cell stays in its error state with its text until it is valid or given up.
     editor->setStyleSheet("QLineEdit { background: #ffd0d0; }");
     ctx_.ui.ShowMessage(*error, MessageKind::kError, MessageButtons::kOk);
