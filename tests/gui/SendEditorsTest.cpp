@@ -572,5 +572,52 @@ TEST_F(SendEditorsTest, ALevelListEndsWithTheSendersLockTime) {
     EXPECT_DOUBLE_EQ(WordDuration(last), 57);
 }
 
+// Opening an editor and closing it with Escape or OK changes nothing, also for what the form
+// cannot show as stored: a level list in an operating mode that does not offer the type, a
+// station index past the station list, durations the memo shows rounded.
+TEST_F(SendEditorsTest, OpeningAndClosingWithoutAChangeChangesNothing) {
+    ctx().general.ProtocolVariant = 2;
+    TSendTelegram& levels = ctx().sendTelegrams.Items[0];
+    levels.Head.Entry.Typ = kTypeLevelWords;
+    ReadLevelWords("1 0 12,5 0.01 1999.96", LevelTimingOf(ctx()), levels);
+    levels.Data[40] = 7;    // a byte the words do not cover
+    levels.Head.StNr = 15;  // past the stations of the channel
+    const TSendTelegram before = levels;
+    auto unchanged = [&] {
+        TSendTelegram now = ctx().sendTelegrams.Items[0];
+        now.Head.FocusIndex = before.Head.FocusIndex;
+        return std::memcmp(&now, &before, sizeof now) == 0;
+    };
+
+    TfmSeTe& e = EditTelegram(1);
+    auto* type = Child<QComboBox>(&e, "cbTelTyp");
+    EXPECT_EQ(type->currentIndex(), kTypeLevelWords);
+    EXPECT_EQ(type->currentText(), QTxt(ctx(), txt::kTypeLevelSequence));
+    EXPECT_TRUE(Child<QPlainTextEdit>(&e, "Memo")->isVisible());
+    QTest::keyClick(Child<QLineEdit>(&e, "sfBez"), Qt::Key_Escape);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_TRUE(ui().messages.empty());
+
+    TfmSeTe& again = EditTelegram(1);
+    QTest::mouseClick(Child<QPushButton>(&again, "btnOK"), Qt::LeftButton);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_TRUE(unchanged());
+    EXPECT_FALSE(ctx().run.SendFileModified);
+
+    // The list editor alike.
+    TSendList& list = ctx().sendLists.Items[0];
+    list.Head.StNr = 15;
+    const TSendList listBefore = list;
+    EditList(1);
+    QTest::keyClick(Child<QLineEdit>(window->Editors()->ListEditor(), "sfBez"), Qt::Key_Escape);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_TRUE(ui().messages.empty());
+    TfmSeLi& l = EditList(1);
+    QTest::mouseClick(Child<QPushButton>(&l, "btnOK"), Qt::LeftButton);
+    EXPECT_EQ(list.Head.StNr, 15);
+    EXPECT_TRUE(SameList(list, listBefore));
+    EXPECT_FALSE(ctx().run.SendFileModified);
+}
+
 }  // namespace
 }  // namespace vadrix::testing

@@ -49,9 +49,12 @@ class TfmSeTe : public QWidget {
     void BuildControls();
     EntryField* NewField(const char* name);
     QComboBox* NewCombo(const char* name);
+    void FillTypeList();
     void FillForm();
+    // The form into a telegram; ReadForm reads it into the working copy.
+    void ReadFormInto(TSendTelegram& t) const;
+    void ReadEntryFields(TSendTelegram& t) const;
     void ReadForm();
-    void ReadEntryFields();
     void ShowEntryFields();
     void cbTelTypChange();
     void ShowTypeView(int type);
@@ -69,6 +72,9 @@ class TfmSeTe : public QWidget {
     Dialogs& dialogs_;
     int slot_;
     TSendTelegram working_;
+    // The telegram the form was last filled from, and what the form read right after.
+    TSendTelegram filled_;
+    TSendTelegram readAsFilled_;
     int previousType_ = -1;
     EditorForm* form_ = nullptr;
 
