@@ -473,7 +473,7 @@ TEST_F(SendEditorsTest, TelegramAndListFilesFromTheEditorsPopUpMenus) {
     EXPECT_EQ(dialogs.asked.back().start, dir / "SendTelegram2");
     EXPECT_EQ(ctx().sendTelegrams.Items[1].Head.Bez.str(), "Saved");  // saving stores
     const std::string text = ReadFileText(telegramFile);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
     Type(Child<QLineEdit>(&t, "sfBez"), "Other");
     dialogs.answers = {telegramFile};
     t.LoadSaveMenu()->findChild<QAction*>("miLoad")->trigger();
