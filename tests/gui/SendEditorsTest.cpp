@@ -512,6 +512,44 @@ TEST_F(SendEditorsTest, EditorsFollowTheLanguage) {
     EXPECT_EQ(Child<QPushButton>(&e, "btnAbbr")->text(), "Abbrechen");
 }
 
+TEST_F(SendEditorsTest, AnInformationValueThatDoesNotFitIsRefusedNotWrapped) {
+    TfmSeLi& e = EditList(2);
+    SendGrid* grid = e.Grid();
+    grid->setFocus();
+    grid->SetActiveCell(0, grid_col::kTyp);
+    EditCell(grid, "1");  // a type of plain bytes
+    ASSERT_TRUE(grid->EndEdit());
+    ASSERT_EQ(InfoClassOf(e.Working().Row(1).Typ), InfoClassKind::kPlain);
+    const TSendEntry before = e.Working().Row(1);
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    grid->SetActiveCell(0, grid_col::kInf);
+    EditCell(grid, "");
+    for (const Case& c : {Case{"300", "Value 1: enter a number from 0 to 255."},
+                          Case{"1 9999", "Value 2: enter a number from 0 to 255."},
+                          Case{"1 2 256", "Value 3: enter a number from 0 to 255."},
+                          Case{"1 2 3 4 5 6 7 8 9 10", "Enter at most 5 values."}}) {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, c.text);
+        EXPECT_FALSE(grid->EndEdit()) << c.text;
+        EXPECT_EQ(ui().messages.back().text, c.message);
+        EXPECT_TRUE(grid->Editing());
+        EXPECT_EQ(std::memcmp(&e.Working().Row(1), &before, sizeof before), 0) << c.text;
+    }
+    // The row as typed, and the grid shows it so.
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "255 0 $10 11111111 7");
+    ASSERT_TRUE(grid->EndEdit());
+    EXPECT_EQ(grid->model()->index(0, grid_col::kInf).data().toString().trimmed(),
+              "$FF $00 $10 $FF $07");
+}
+
 TEST_F(SendEditorsTest, EscapeInACellKeepsItsValueAndThenActsAsEscape) {
     TfmSeLi& e = EditList(4);
     SendGrid* grid = e.Grid();
@@ -570,6 +608,25 @@ TEST_F(SendEditorsTest, ALevelListEndsWithTheSendersLockTime) {
         stored.Data[2 * stored.DataCount - 2] | stored.Data[2 * stored.DataCount - 1] << 8);
     EXPECT_TRUE(last & levelword::kUserNumber);
     EXPECT_DOUBLE_EQ(WordDuration(last), 57);
+}
+
+TEST_F(SendEditorsTest, TheMemoRefusesWhatItCannotStore) {
+    ctx().general.ProtocolVariant = 0;
+    ctx().sendTelegrams.Items[6].Head.Entry.Typ = kTypeLevelWords;
+    TfmSeTe& e = EditTelegram(7);
+    auto* memo = Child<QPlainTextEdit>(&e, "Memo");
+    memo->setPlainText("1 0 2500 12,5");
+    QTest::mouseClick(Child<QPushButton>(&e, "btnOK"), Qt::LeftButton);
+    EXPECT_TRUE(EditorOpen());
+    EXPECT_EQ(ui().messages.back().text, "Value 3: enter 0, 1 or a duration from 0.05 to 2000.");
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    memo->setPlainText("1 0 2000 12,5");
+    QTest::mouseClick(Child<QPushButton>(&e, "btnOK"), Qt::LeftButton);
+    EXPECT_FALSE(EditorOpen());
+    const TSendTelegram& stored = ctx().sendTelegrams.Items[6];
+    ASSERT_EQ(stored.DataCount, 4);
+    EXPECT_DOUBLE_EQ(WordDuration(static_cast<std::uint16_t>(stored.Data[4] | stored.Data[5] << 8)),
+                     2000);
 }
 
 // Opening an editor and closing it with Escape or OK changes nothing, also for what the form

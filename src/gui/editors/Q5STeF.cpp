@@ -339,9 +339,25 @@ void TfmSeTe::FillMemo(bool converted) {
     memo_->setPlainText(FromCp1252(text));
 }
 
+bool TfmSeTe::MemoValid() {
+    const int type = working_.Head.Entry.Typ;
+    if (type != kTypeFreeBits && type != kTypeLevelWords) return true;
+    const std::string text = Utf8ToCp1252(memo_->toPlainText().toStdString());
+    const auto fault = type == kTypeFreeBits ? CheckFreeBits(text) : CheckLevelWords(text);
+    if (!fault) return true;
+    using Kind = MemoFault::Kind;
+    const int message = fault->kind == Kind::kTooMany ? txt::kCellTooManyValues
+                        : fault->kind == Kind::kNoBit ? txt::kMemoBitChar
+                                                      : txt::kMemoLevelOrDuration;
+    ctx_.ui.ShowMessage(FormatText(ctx_.Txt(message), {FmtArg(fault->position)}),
+                        MessageKind::kError, MessageButtons::kOk);
+    memo_->setFocus();
+    return false;
+}
+
 bool TfmSeTe::Store() {
     cbTelTypChange();
-    if (!form_->AllValid()) return false;
+    if (!form_->AllValid() || !MemoValid()) return false;
     ReadForm();
     StoreTelegram(ctx_, slot_, working_);
     if (onStored) onStored(slot_);
@@ -383,7 +399,7 @@ void TfmSeTe::contextMenuEvent(QContextMenuEvent* event) {
 
 void TfmSeTe::miSaveClick() {
     cbTelTypChange();
-    if (!form_->AllValid()) return;
+    if (!form_->AllValid() || !MemoValid()) return;
     const auto file =
         AskEditorSaveFile(ctx_, dialogs_, txt::kTelegramSave, txt::kTelegramFilePrefix, slot_);
     if (!file) return;

@@ -60,6 +60,8 @@ class TfmSeTe : public QWidget {
     void ShowTypeView(int type);
     void FillMemo(bool converted);
     void SetShown(QWidget* w, bool on);
+    // The memo of types 77 and 78 holds only what it can store; else it says why.
+    bool MemoValid();
     bool Store();
     void btnSendClick();
     void btnOKClick();

@@ -41,6 +41,20 @@ std::string Cp(const QString& s) {
     return Utf8ToCp1252(s.toStdString());
 }
 
+std::string InfoCellMessage(const Context& ctx, const InfoCellFault& f) {
+    using Kind = InfoCellFault::Kind;
+    switch (f.kind) {
+        case Kind::kTooMany:
+            return FormatText(ctx.Txt(txt::kCellTooManyValues), {FmtArg(f.hi)});
+        case Kind::kFlags:
+            return FormatText(ctx.Txt(txt::kCellFlagsValue), {FmtArg(f.value)});
+        case Kind::kUnreadable:
+        case Kind::kOutOfRange:
+            break;
+    }
+    return FormatText(ctx.Txt(txt::kCellValueRange), {FmtArg(f.value), FmtArg(f.lo), FmtArg(f.hi)});
+}
+
 }  // namespace
 
 SendListModel::SendListModel(Context& ctx, TSendList& list, QObject* parent)
@@ -102,14 +116,14 @@ std::optional<std::string> SendListModel::CheckCell(const QModelIndex& index,
         if (ParseIntInRange(TrimBlanks(t), r->lo, r->hi)) return std::nullopt;
         return FormatText(ctx_.Txt(txt::kFieldRange), {FmtArg(r->lo), FmtArg(r->hi)});
     }
-    bool ok = true;
-    if (c == grid_col::kTyp)
-        ok = ParseTypeCell(TrimBlanks(t), ctx_.Txt(txt::kClassCodes)).has_value();
     if (c == grid_col::kInf) {
         TSendEntry probe = Entry(index.row());
-        ok = ParseInfoCell(t, ctx_.Txt(txt::kBitStringChars), probe);
+        const auto fault = ReadInfoCell(t, ctx_.Txt(txt::kBitStringChars), probe);
+        if (!fault) return std::nullopt;
+        return InfoCellMessage(ctx_, *fault);
     }
-    if (ok) return std::nullopt;
+    if (c != grid_col::kTyp || ParseTypeCell(TrimBlanks(t), ctx_.Txt(txt::kClassCodes)))
+        return std::nullopt;
     return std::string(ctx_.Txt(txt::kFieldInvalid));
 }
 
@@ -138,7 +152,7 @@ bool SendListModel::setData(const QModelIndex& index, const QVariant& value, int
             e.TelNr = static_cast<std::uint16_t>(*ParseWholeInt(TrimBlanks(t)));
             break;
         case grid_col::kInf:
-            ParseInfoCell(t, ctx_.Txt(txt::kBitStringChars), e);
+            ReadInfoCell(t, ctx_.Txt(txt::kBitStringChars), e);
             break;
         default:
             return false;
