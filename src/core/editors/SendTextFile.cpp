@@ -139,7 +139,9 @@ bool ReadHeaderLine(std::string_view line, char sep, TSendHeader& h) {
     // The numbers stand at the end; whatever comes before them is the name, separators and
     // all, so a name holding the separator character reads back as it was written.
     const std::size_t first = f.size() - kHeaderNumbers;
-    const std::size_t nameEnd = static_cast<std::size_t>(f[first - 1].end() - line.begin());
+    const std::string_view lastOfName = f[first - 1];
+    const auto nameEnd =
+        static_cast<std::size_t>(lastOfName.data() + lastOfName.size() - line.data());
     TSendHeader copy = h;
     copy.Bez.assign(line.substr(0, nameEnd));
     std::size_t i = first;
