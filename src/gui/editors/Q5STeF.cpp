@@ -337,11 +337,14 @@ void TfmSeTe::FillMemo(bool converted) {
     else
         text = FormatLevelWords(ctx_, working_);
     memo_->setPlainText(FromCp1252(text));
+    memoAsFilled_ = memo_->toPlainText();
 }
 
 bool TfmSeTe::MemoValid() {
     const int type = working_.Head.Entry.Typ;
     if (type != kTypeFreeBits && type != kTypeLevelWords) return true;
+    // What the editor put there itself stands, even data from elsewhere it would not take.
+    if (memo_->toPlainText() == memoAsFilled_) return true;
     const std::string text = Utf8ToCp1252(memo_->toPlainText().toStdString());
     const auto fault = type == kTypeFreeBits ? CheckFreeBits(text) : CheckLevelWords(text);
     if (!fault) return true;

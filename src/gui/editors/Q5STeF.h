@@ -3,6 +3,7 @@
 // send and save store it into the table, Cancel and Escape drop it. One send editor exists
 // at a time (see SendEditors).
 
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -77,6 +78,7 @@ class TfmSeTe : public QWidget {
     // The telegram the form was last filled from, and what the form read right after.
     TSendTelegram filled_;
     TSendTelegram readAsFilled_;
+    QString memoAsFilled_;
     int previousType_ = -1;
     EditorForm* form_ = nullptr;
 
