@@ -587,10 +587,11 @@ TEST_F(SendEditorsTest, EscapeInACellKeepsItsValueAndThenActsAsEscape) {
 }
 
 TEST_F(SendEditorsTest, ALevelListEndsWithTheSendersLockTime) {
-    ctx().general.ProtocolVariant = 0;
-    ctx().emse1.P.Line[1].SpZt = 57;  // the sender
-    ctx().emse1.P.Line[2].SpZt = 99;  // receiver 2
-    TfmSeTe& e = EditTelegram(6);
+    ctx().emse1.P.Line[1].SpZt = 57;    // the sender
+    ctx().emse1.P.Line[2].SpZt = 99;    // receiver 2
+    ctx().general.ProtocolVariant = 0;  // offers the level list
+    TfmSeTe& e = EditTelegram(3);       // type 2: a short telegram
+    ctx().general.ProtocolVariant = 2;
     auto* type = Child<QComboBox>(&e, "cbTelTyp");
     type->setFocus();
     type->setCurrentIndex(kTypeLevelWords);
@@ -600,8 +601,9 @@ TEST_F(SendEditorsTest, ALevelListEndsWithTheSendersLockTime) {
                                    .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
     ASSERT_FALSE(tokens.isEmpty());
     EXPECT_EQ(tokens.back(), "57");
+    ASSERT_LE(tokens.size(), kMaxLevelWords);
     QTest::mouseClick(Child<QPushButton>(&e, "btnOK"), Qt::LeftButton);
-    const TSendTelegram& stored = ctx().sendTelegrams.Items[5];
+    const TSendTelegram& stored = ctx().sendTelegrams.Items[2];
     ASSERT_EQ(stored.Head.Entry.Typ, kTypeLevelWords);
     ASSERT_GT(stored.DataCount, 0);
     const std::uint16_t last = static_cast<std::uint16_t>(
