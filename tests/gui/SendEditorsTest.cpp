@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,9 @@
 #include "app/Language.h"
 #include "app/SendDefaults.h"
 #include "common/TextIds.h"
+#include "editors/FreeData.h"
+#include "editors/InfoCell.h"
+#include "editors/SendControl.h"
 #include "editors/TypeCodes.h"
 #include "gui/app/Q5MainF.h"
 #include "gui/common/QtText.h"
@@ -469,7 +473,7 @@ TEST_F(SendEditorsTest, TelegramAndListFilesFromTheEditorsPopUpMenus) {
     EXPECT_EQ(dialogs.asked.back().start, dir / "SendTelegram2");
     EXPECT_EQ(ctx().sendTelegrams.Items[1].Head.Bez.str(), "Saved");  // saving stores
     const std::string text = ReadFileText(telegramFile);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
     Type(Child<QLineEdit>(&t, "sfBez"), "Other");
     dialogs.answers = {telegramFile};
     t.LoadSaveMenu()->findChild<QAction*>("miLoad")->trigger();
@@ -506,6 +510,172 @@ TEST_F(SendEditorsTest, EditorsFollowTheLanguage) {
               QTxt(ctx(), txt::kSendListName) + "2" + QTxt(ctx(), txt::kEditorCaptionSuffix));
     EXPECT_EQ(e.Grid()->model()->headerData(1, Qt::Horizontal).toString(), "Akt.");
     EXPECT_EQ(Child<QPushButton>(&e, "btnAbbr")->text(), "Abbrechen");
+}
+
+TEST_F(SendEditorsTest, AnInformationValueThatDoesNotFitIsRefusedNotWrapped) {
+    TfmSeLi& e = EditList(2);
+    SendGrid* grid = e.Grid();
+    grid->setFocus();
+    grid->SetActiveCell(0, grid_col::kTyp);
+    EditCell(grid, "1");  // a type of plain bytes
+    ASSERT_TRUE(grid->EndEdit());
+    ASSERT_EQ(InfoClassOf(e.Working().Row(1).Typ), InfoClassKind::kPlain);
+    const TSendEntry before = e.Working().Row(1);
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    grid->SetActiveCell(0, grid_col::kInf);
+    EditCell(grid, "");
+    for (const Case& c : {Case{"300", "Value 1: enter a number from 0 to 255."},
+                          Case{"1 9999", "Value 2: enter a number from 0 to 255."},
+                          Case{"1 2 256", "Value 3: enter a number from 0 to 255."},
+                          Case{"1 2 3 4 5 6 7 8 9 10", "Enter at most 5 values."}}) {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, c.text);
+        EXPECT_FALSE(grid->EndEdit()) << c.text;
+        EXPECT_EQ(ui().messages.back().text, c.message);
+        EXPECT_TRUE(grid->Editing());
+        EXPECT_EQ(std::memcmp(&e.Working().Row(1), &before, sizeof before), 0) << c.text;
+    }
+    // The row as typed, and the grid shows it so.
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "255 0 $10 11111111 7");
+    ASSERT_TRUE(grid->EndEdit());
+    EXPECT_EQ(grid->model()->index(0, grid_col::kInf).data().toString().trimmed(),
+              "$FF $00 $10 $FF $07");
+}
+
+TEST_F(SendEditorsTest, EscapeInACellKeepsItsValueAndThenActsAsEscape) {
+    TfmSeLi& e = EditList(4);
+    SendGrid* grid = e.Grid();
+    grid->setFocus();
+    // The value stays; the list changed, so the window asks and No keeps it.
+    grid->SetActiveCell(2, grid_col::kTelNr);
+    EditCell(grid, "777");
+    ui().answers = {MessageResult::kNo};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->Editing());
+    EXPECT_EQ(e.Working().Row(3).TelNr, 777);
+    ASSERT_EQ(ui().messages.size(), 1u);
+    EXPECT_EQ(ui().messages[0].text, ctx().Txt(txt::kAskDiscardChanges));
+    EXPECT_TRUE(EditorOpen());
+    // Back as it was: Escape in the cell closes the window without a question.
+    EditCell(grid, "520");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(ui().messages.size(), 1u);
+
+    // A refused value: its message, and the cell stays in editing; Escape again on the same
+    // text gives the edit up and goes on as Escape.
+    TfmSeLi& again = EditList(4);
+    grid = again.Grid();
+    grid->setFocus();
+    grid->SetActiveCell(2, grid_col::kTelNr);
+    EditCell(grid, "1024");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(ui().messages.back().text, "Enter a number from 0 to 1023.");
+    EXPECT_TRUE(grid->Editing());
+    EXPECT_TRUE(EditorOpen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(ctx().sendLists.Items[3].Row(3).TelNr, 520);
+}
+
+TEST_F(SendEditorsTest, ALevelListEndsWithTheSendersLockTime) {
+    ctx().emse1.P.Line[1].SpZt = 57;    // the sender
+    ctx().emse1.P.Line[2].SpZt = 99;    // receiver 2
+    ctx().general.ProtocolVariant = 0;  // offers the level list
+    TfmSeTe& e = EditTelegram(3);       // type 2: a short telegram
+    ctx().general.ProtocolVariant = 2;
+    auto* type = Child<QComboBox>(&e, "cbTelTyp");
+    type->setFocus();
+    type->setCurrentIndex(kTypeLevelWords);
+    Leave(type);
+    const QStringList tokens = Child<QPlainTextEdit>(&e, "Memo")
+                                   ->toPlainText()
+                                   .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(tokens.isEmpty());
+    EXPECT_EQ(tokens.back(), "57");
+    ASSERT_LE(tokens.size(), kMaxLevelWords);
+    QTest::mouseClick(Child<QPushButton>(&e, "btnOK"), Qt::LeftButton);
+    const TSendTelegram& stored = ctx().sendTelegrams.Items[2];
+    ASSERT_EQ(stored.Head.Entry.Typ, kTypeLevelWords);
+    ASSERT_GT(stored.DataCount, 0);
+    const std::uint16_t last = static_cast<std::uint16_t>(
+        stored.Data[2 * stored.DataCount - 2] | stored.Data[2 * stored.DataCount - 1] << 8);
+    EXPECT_TRUE(last & levelword::kUserNumber);
+    EXPECT_DOUBLE_EQ(WordDuration(last), 57);
+}
+
+TEST_F(SendEditorsTest, TheMemoRefusesWhatItCannotStore) {
+    ctx().general.ProtocolVariant = 0;
+    ctx().sendTelegrams.Items[6].Head.Entry.Typ = kTypeLevelWords;
+    TfmSeTe& e = EditTelegram(7);
+    auto* memo = Child<QPlainTextEdit>(&e, "Memo");
+    memo->setPlainText("1 0 2500 12,5");
+    QTest::mouseClick(Child<QPushButton>(&e, "btnOK"), Qt::LeftButton);
+    EXPECT_TRUE(EditorOpen());
+    EXPECT_EQ(ui().messages.back().text, "Value 3: enter 0, 1 or a duration from 0.05 to 2000.");
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    memo->setPlainText("1 0 2000 12,5");
+    QTest::mouseClick(Child<QPushButton>(&e, "btnOK"), Qt::LeftButton);
+    EXPECT_FALSE(EditorOpen());
+    const TSendTelegram& stored = ctx().sendTelegrams.Items[6];
+    ASSERT_EQ(stored.DataCount, 4);
+    EXPECT_DOUBLE_EQ(WordDuration(static_cast<std::uint16_t>(stored.Data[4] | stored.Data[5] << 8)),
+                     2000);
+}
+
+// Opening an editor and closing it with Escape or OK changes nothing, also for what the form
+// cannot show as stored: a level list in an operating mode that does not offer the type, a
+// station index past the station list, durations the memo shows rounded.
+TEST_F(SendEditorsTest, OpeningAndClosingWithoutAChangeChangesNothing) {
+    ctx().general.ProtocolVariant = 2;
+    TSendTelegram& levels = ctx().sendTelegrams.Items[0];
+    levels.Head.Entry.Typ = kTypeLevelWords;
+    ReadLevelWords("1 0 12,5 0.01 1999.96", LevelTimingOf(ctx()), levels);
+    levels.Data[40] = 7;    // a byte the words do not cover
+    levels.Head.StNr = 15;  // past the stations of the channel
+    const TSendTelegram before = levels;
+    auto unchanged = [&] {
+        TSendTelegram now = ctx().sendTelegrams.Items[0];
+        now.Head.FocusIndex = before.Head.FocusIndex;
+        return std::memcmp(&now, &before, sizeof now) == 0;
+    };
+
+    TfmSeTe& e = EditTelegram(1);
+    auto* type = Child<QComboBox>(&e, "cbTelTyp");
+    EXPECT_EQ(type->currentIndex(), kTypeLevelWords);
+    EXPECT_EQ(type->currentText(), QTxt(ctx(), txt::kTypeLevelSequence));
+    EXPECT_TRUE(Child<QPlainTextEdit>(&e, "Memo")->isVisible());
+    QTest::keyClick(Child<QLineEdit>(&e, "sfBez"), Qt::Key_Escape);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_TRUE(ui().messages.empty());
+
+    TfmSeTe& again = EditTelegram(1);
+    QTest::mouseClick(Child<QPushButton>(&again, "btnOK"), Qt::LeftButton);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_TRUE(unchanged());
+    EXPECT_FALSE(ctx().run.SendFileModified);
+
+    // The list editor alike.
+    TSendList& list = ctx().sendLists.Items[0];
+    list.Head.StNr = 15;
+    const TSendList listBefore = list;
+    EditList(1);
+    QTest::keyClick(Child<QLineEdit>(window->Editors()->ListEditor(), "sfBez"), Qt::Key_Escape);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_TRUE(ui().messages.empty());
+    TfmSeLi& l = EditList(1);
+    QTest::mouseClick(Child<QPushButton>(&l, "btnOK"), Qt::LeftButton);
+    EXPECT_EQ(list.Head.StNr, 15);
+    EXPECT_TRUE(SameList(list, listBefore));
+    EXPECT_FALSE(ctx().run.SendFileModified);
 }
 
 }  // namespace

@@ -12,6 +12,11 @@ namespace vadrix {
 inline constexpr int kSendSlots = 12;
 inline constexpr int kSendListRows = 400;
 
+// Telegram types beyond those of the telegram table, for send telegrams only.
+inline constexpr int kTypeFreeBits = 77;    // "M": a free bit string
+inline constexpr int kTypeLevelWords = 78;  // "N": level and duration words
+inline constexpr int kLastListType = 76;    // the last type a list row can have
+
 #pragma pack(push, 1)
 
 // One telegram entry; also one row of a send list.

@@ -493,6 +493,11 @@ inline constexpr int kSentCountFormat = 1392;
 inline constexpr int kSendStateBase = 1393;
 inline constexpr int kMenuInsertRow = 1397;
 inline constexpr int kMenuDeleteRows = 1398;
+inline constexpr int kCellValueRange = 1399;
+inline constexpr int kCellFlagsValue = 1400;
+inline constexpr int kCellTooManyValues = 1401;
+inline constexpr int kMemoLevelOrDuration = 1402;
+inline constexpr int kMemoBitChar = 1403;
 
 // Telegram types: names 50 + type (code in columns 2-5), templates 300 + type
 inline constexpr int kTypeNameBase = 50;
@@ -832,7 +837,12 @@ inline constexpr int kAllTextIds[] = {kValueHintEnd,
                                       kFieldInvalid,
                                       kSentCountFormat,
                                       kMenuInsertRow,
-                                      kMenuDeleteRows};
+                                      kMenuDeleteRows,
+                                      kCellValueRange,
+                                      kCellFlagsValue,
+                                      kCellTooManyValues,
+                                      kMemoLevelOrDuration,
+                                      kMemoBitChar};
 
 // Every base above with the number of texts it reaches.
 inline constexpr TextRange kAllTextRanges[] = {{kAddrFlagBase, 2},

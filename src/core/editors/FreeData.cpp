@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "common/Bytes.h"
 #include "common/TextIds.h"
@@ -108,7 +109,9 @@ std::string FormatFrameAsLevels(const TSendTelegram& t, int lockTime) {
         }
         s += line + "\r\n";
     }
-    return s + std::to_string(lockTime);
+    // The lock time is a duration word like any other, so it keeps to their range.
+    return s + std::to_string(std::clamp(lockTime, static_cast<int>(std::ceil(kMinDurationMs)),
+                                         static_cast<int>(kMaxDurationMs)));
 }
 
 std::uint16_t CodeDuration(double d) {
@@ -124,8 +127,12 @@ double WordDuration(std::uint16_t w) {
     return (w & levelword::kMantissa) * kDecade[(w >> 12) & 3];
 }
 
+const TLineParams& LevelSendLine(const Context& ctx) {
+    return ctx.emse1.P.Line[1];
+}
+
 LevelTiming LevelTimingOf(const Context& ctx) {
-    const TLineParams& send = ctx.emse1.P.Line[1];
+    const TLineParams& send = LevelSendLine(ctx);
     LevelTiming t;
     if (send.BitRate > 0) {
         t.level0Ms = 1000.0 / send.BitRate;
@@ -180,17 +187,32 @@ std::string FormatLevelWords(const Context& ctx, const TSendTelegram& t) {
     return s;
 }
 
+namespace {
+
+bool MemoSeparator(char c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
+}
+
+// The tokens of a memo text, cut at blanks and line breaks.
+std::vector<std::string> MemoTokens(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && MemoSeparator(text[i])) ++i;
+        std::size_t j = i;
+        while (j < text.size() && !MemoSeparator(text[j])) ++j;
+        if (j > i) tokens.emplace_back(text.substr(i, j - i));
+        i = j;
+    }
+    return tokens;
+}
+
+}  // namespace
+
 void ReadLevelWords(std::string_view text, const LevelTiming& timing, TSendTelegram& t) {
     int stored = 0;
-    std::size_t i = 0;
-    const auto separator = [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; };
-    while (i < text.size() && stored < kMaxLevelWords) {
-        while (i < text.size() && separator(text[i])) ++i;
-        std::size_t j = i;
-        while (j < text.size() && !separator(text[j])) ++j;
-        const std::string token(text.substr(i, j - i));
-        i = j;
-        if (token.empty()) continue;
+    for (const std::string& token : MemoTokens(text)) {
+        if (stored == kMaxLevelWords) break;
         std::uint16_t w = 0;
         if (token == "0") {
             w = CodeDuration(timing.level0Ms);
@@ -206,6 +228,32 @@ void ReadLevelWords(std::string_view text, const LevelTiming& timing, TSendTeleg
         PutWord(t, stored++, w);
     }
     t.DataCount = stored;
+}
+
+std::optional<MemoFault> CheckLevelWords(std::string_view text) {
+    const std::vector<std::string> tokens = MemoTokens(text);
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const std::string& token = tokens[k];
+        if (token == "0" || token == "1") continue;
+        const auto d = ReadDecimal(token);
+        if (!d || *d < kMinDurationMs || *d > kMaxDurationMs)
+            return MemoFault{MemoFault::Kind::kNoLevelOrDuration, static_cast<int>(k) + 1};
+    }
+    if (tokens.size() > kMaxLevelWords) return MemoFault{MemoFault::Kind::kTooMany, kMaxLevelWords};
+    return std::nullopt;
+}
+
+std::optional<MemoFault> CheckFreeBits(std::string_view text) {
+    int bits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '0' || c == '1')
+            ++bits;
+        else if (!MemoSeparator(c))
+            return MemoFault{MemoFault::Kind::kNoBit, static_cast<int>(i) + 1};
+    }
+    if (bits > 8 * kFreeDataBytes) return MemoFault{MemoFault::Kind::kTooMany, 8 * kFreeDataBytes};
+    return std::nullopt;
 }
 
 }  // namespace vadrix

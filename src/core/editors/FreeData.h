@@ -3,6 +3,7 @@
 // as the editor's memo shows and reads them.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,12 +48,28 @@ std::uint16_t CodeDuration(double d);
 // The duration a word holds, in milliseconds.
 double WordDuration(std::uint16_t w);
 
+// The sender line (the second of the three line blocks) of the first channel: its bit time,
+// lock level and lock time are those of the level words.
+const TLineParams& LevelSendLine(const Context& ctx);
+
 struct LevelTiming {
     double level0Ms = 5;  // one bit time of the send line
     double level1Ms = 5;
     bool alternateStartsSet = true;  // the lock level of the send line is 0
 };
 LevelTiming LevelTimingOf(const Context& ctx);
+
+// Why a memo text cannot stand as it is: a token that is neither a level nor a duration of
+// the range (type 78), a character that is no bit (type 77), or more words or bits than
+// there is room for. position is the token's or the character's (1-based); for kTooMany it
+// is the room.
+struct MemoFault {
+    enum class Kind { kNoLevelOrDuration, kNoBit, kTooMany };
+    Kind kind;
+    int position;
+};
+std::optional<MemoFault> CheckLevelWords(std::string_view text);
+std::optional<MemoFault> CheckFreeBits(std::string_view text);
 
 // Type 78 words: a duration with the value format texts, otherwise "1" or "0".
 std::string FormatLevelWords(const Context& ctx, const TSendTelegram& t);

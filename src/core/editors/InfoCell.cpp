@@ -1,6 +1,5 @@
 #include "editors/InfoCell.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -15,7 +14,6 @@ namespace vadrix {
 namespace {
 
 constexpr int kInfoBytes[8] = {2, 1, 2, 2, 5, 5, 9, 9};
-constexpr int kMaxTokens = 9;
 
 std::string Hex2(unsigned v) {
     char buf[4];
@@ -30,8 +28,11 @@ void PutWord(TSendEntry& e, int i, std::uint16_t w) {
     PutLe16(&e.B[i], w);
 }
 
-std::optional<std::int64_t> ReadToken(std::string_view t, std::string_view bitCharsText) {
-    if (t.size() == 8 || t.front() == '.' || t.front() == 'I') {
+// A value written as bit characters (eight of them, or starting with "." or "I"), or as a
+// number. The counter is a number only: its eight-digit values are no bit strings.
+std::optional<std::int64_t> ReadToken(std::string_view t, std::string_view bitCharsText,
+                                      bool bitString) {
+    if (bitString && (t.size() == 8 || t.front() == '.' || t.front() == 'I')) {
         const auto v = ParseBitString(t, bitCharsText);
         if (!v) return std::nullopt;
         return static_cast<std::int64_t>(*v);
@@ -39,20 +40,69 @@ std::optional<std::int64_t> ReadToken(std::string_view t, std::string_view bitCh
     return ParseWholeInt(t);
 }
 
-// Up to nine tokens cut at blanks; missing ones count as 0.
-std::optional<std::array<std::int64_t, kMaxTokens>> ReadTokens(std::string_view text,
-                                                               std::string_view bitCharsText) {
-    std::array<std::int64_t, kMaxTokens> tokens{};
+std::vector<std::string_view> Tokens(std::string_view text) {
+    std::vector<std::string_view> tokens;
     std::string_view rest = TrimBlanks(text);
-    for (int k = 0; k < kMaxTokens && !rest.empty(); ++k) {
+    while (!rest.empty()) {
         const std::size_t end = rest.find(' ');
-        const std::string_view t = rest.substr(0, end);
-        const auto v = ReadToken(t, bitCharsText);
-        if (!v) return std::nullopt;
-        tokens[static_cast<std::size_t>(k)] = *v;
+        tokens.push_back(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view{} : TrimBlanks(rest.substr(end));
     }
     return tokens;
+}
+
+// Where one value of the cell lives in the information bytes, and what it may be.
+enum class Place { kByte, kSignedByte, kWord, kCounter, kCounterFlags };
+struct InfoValue {
+    Place place;
+    int at;  // index of its (first) byte
+    std::int64_t lo, hi;
+};
+
+constexpr std::int64_t kCounterMax = 0x0FFFFFFF;
+constexpr std::uint8_t kCounterFlagBits = 0xF0;
+
+// The values a row's cell shows, in order; the cell reads the same values back. Byte m (the
+// last one) is the sign byte of class S, a plain byte in class W.
+std::vector<InfoValue> InfoLayout(const TSendEntry& e) {
+    const int m = InfoByteCount(e.Lg) - 1;
+    std::vector<InfoValue> v;
+    switch (InfoClassOf(e.Typ)) {
+        case InfoClassKind::kSigned:
+            // Nine bits: the byte, and its bit in the sign byte.
+            for (int k = 0; k < m; ++k) v.push_back({Place::kSignedByte, k, -256, 255});
+            break;
+        case InfoClassKind::kWords:
+            for (int k = 0; k < m / 2; ++k) v.push_back({Place::kWord, 2 * k, -2048, 2047});
+            v.push_back({Place::kByte, m, 0, 255});
+            break;
+        case InfoClassKind::kCounter:
+            v.push_back({Place::kCounter, 0, 0, kCounterMax});
+            v.push_back({Place::kCounterFlags, 3, 0, kCounterFlagBits});
+            break;
+        case InfoClassKind::kPlain:
+            for (int k = 0; k <= m; ++k) v.push_back({Place::kByte, k, 0, 255});
+            break;
+    }
+    return v;
+}
+
+void PutValue(const InfoValue& v, std::int64_t t, TSendEntry& e) {
+    switch (v.place) {
+        case Place::kByte:
+        case Place::kSignedByte:
+            e.B[v.at] = static_cast<std::uint8_t>(t & 0xFF);
+            break;
+        case Place::kWord:
+            PutWord(e, v.at, static_cast<std::uint16_t>((t * 16) & 0xFFFF));
+            break;
+        case Place::kCounter:
+            PutLe32(&e.B[v.at], static_cast<std::uint32_t>(t));
+            break;
+        case Place::kCounterFlags:
+            e.B[v.at] = static_cast<std::uint8_t>((e.B[v.at] & ~kCounterFlagBits) | t);
+            break;
+    }
 }
 
 }  // namespace
@@ -110,46 +160,34 @@ std::string FormatInfoCell(const TSendEntry& e) {
     return s;
 }
 
-bool ParseInfoCell(std::string_view text, std::string_view bitCharsText, TSendEntry& e) {
-    const auto read = ReadTokens(text, bitCharsText);
-    if (!read) return false;
-    const auto& token = *read;
-    const int m = InfoByteCount(e.Lg) - 1;
-    switch (InfoClassOf(e.Typ)) {
-        case InfoClassKind::kCounter: {
-            const auto v = static_cast<std::uint32_t>(token[0]) & 0x0FFFFFFF;
-            for (int i = 0; i < 4; ++i) e.B[i] = static_cast<std::uint8_t>(v >> (8 * i));
-            e.B[3] = static_cast<std::uint8_t>(e.B[3] | (token[1] & 0xF0));
-            break;
-        }
-        case InfoClassKind::kWords:
-            for (int k = 0; k <= m; k += 2) {
-                const std::int64_t t = token[static_cast<std::size_t>(k / 2)];
-                if (k == m) {
-                    e.B[m] = static_cast<std::uint8_t>(t & 0xFF);
-                    continue;
-                }
-                PutWord(e, k, static_cast<std::uint16_t>((t * 16) & 0xFFFF));
-                // A value outside 12 bits is marked in the low nibble, which the value never uses.
-                if (t < -2048 || t > 2047) e.B[k] = static_cast<std::uint8_t>(e.B[k] + 1);
-            }
-            break;
-        case InfoClassKind::kSigned: {
-            std::uint8_t signs = 0;
-            for (int k = 0; k <= m; ++k) {
-                const std::int64_t t = token[static_cast<std::size_t>(k)];
-                e.B[k] = static_cast<std::uint8_t>(t & 0xFF);
-                if (t < 0) signs = static_cast<std::uint8_t>(signs | (1u << k));
-            }
-            e.B[m] = signs;
-            break;
-        }
-        case InfoClassKind::kPlain:
-            for (int k = 0; k <= m; ++k)
-                e.B[k] = static_cast<std::uint8_t>(token[static_cast<std::size_t>(k)] & 0xFF);
-            break;
+std::optional<InfoCellFault> ReadInfoCell(std::string_view text, std::string_view bitCharsText,
+                                          TSendEntry& e) {
+    using Kind = InfoCellFault::Kind;
+    const std::vector<InfoValue> layout = InfoLayout(e);
+    const std::vector<std::string_view> tokens = Tokens(text);
+    if (tokens.size() > layout.size())
+        return InfoCellFault{Kind::kTooMany, static_cast<int>(layout.size()) + 1, 0,
+                             static_cast<std::int64_t>(layout.size())};
+    // Missing values count as 0.
+    std::vector<std::int64_t> values(layout.size(), 0);
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const InfoValue& v = layout[k];
+        const auto t = ReadToken(tokens[k], bitCharsText, v.place != Place::kCounter);
+        const int position = static_cast<int>(k) + 1;
+        if (!t) return InfoCellFault{Kind::kUnreadable, position, v.lo, v.hi};
+        if (*t < v.lo || *t > v.hi) return InfoCellFault{Kind::kOutOfRange, position, v.lo, v.hi};
+        if (v.place == Place::kCounterFlags && (*t & ~std::int64_t{kCounterFlagBits}) != 0)
+            return InfoCellFault{Kind::kFlags, position, v.lo, v.hi};
+        values[k] = *t;
     }
-    return true;
+    std::uint8_t signs = 0;
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        PutValue(layout[k], values[k], e);
+        if (layout[k].place == Place::kSignedByte && values[k] < 0)
+            signs = static_cast<std::uint8_t>(signs | (1u << layout[k].at));
+    }
+    if (InfoClassOf(e.Typ) == InfoClassKind::kSigned) e.B[InfoByteCount(e.Lg) - 1] = signs;
+    return std::nullopt;
 }
 
 }  // namespace vadrix

@@ -28,15 +28,6 @@ void ResetListSending(TSendList& l) {
     l.NextRow = 1;
 }
 
-// Copies of the header compared as the editors do.
-bool SameHeader(const TSendHeader& working, TSendHeader stored) {
-    stored.FocusIndex = working.FocusIndex;
-    TSendHeader w = working;
-    w.WaitStart = stored.WaitStart;
-    w.SendState = stored.SendState;
-    return std::memcmp(&w, &stored, sizeof w) == 0;
-}
-
 }  // namespace
 
 TEmSe& SendChannel(Context& ctx, const TSendHeader& h) {
@@ -103,6 +94,15 @@ std::string SendActionCaption(const Context& ctx, int slot, const TSendHeader& h
 
 std::string EditActionCaption(const Context& ctx, int slot, const TSendHeader& h) {
     return SendActionCaption(ctx, slot, h) + "...";
+}
+
+bool SameHeader(const TSendHeader& working, const TSendHeader& stored) {
+    TSendHeader s = stored;
+    s.FocusIndex = working.FocusIndex;
+    TSendHeader w = working;
+    w.WaitStart = s.WaitStart;
+    w.SendState = s.SendState;
+    return std::memcmp(&w, &s, sizeof w) == 0;
 }
 
 bool SameTelegram(const TSendTelegram& working, const TSendTelegram& stored) {

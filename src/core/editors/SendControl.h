@@ -26,6 +26,7 @@ std::string EditActionCaption(const Context& ctx, int slot, const TSendHeader& h
 
 // Equal for storing: FocusIndex is taken from the working copy, WaitStart and SendState
 // are not compared.
+bool SameHeader(const TSendHeader& working, const TSendHeader& stored);
 bool SameTelegram(const TSendTelegram& working, const TSendTelegram& stored);
 bool SameList(const TSendList& working, const TSendList& stored);
 

@@ -7,8 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "channel/EmSe.h"
 #include "common/FileWrite.h"
 #include "common/TextFormat.h"
+#include "editors/FreeData.h"
 #include "editors/NumberText.h"
 #include "editors/TypeCodes.h"
 #include "interpret/Descriptions.h"
@@ -51,6 +53,13 @@ std::optional<std::int64_t> FieldValue(const std::vector<std::string_view>& f, s
     return ParseIntInRange(TrimBlanks(f[i]), lo, hi);
 }
 
+// A field that may be left empty, which counts as 0; a value that is there must fit.
+std::optional<std::int64_t> OptionalFieldValue(const std::vector<std::string_view>& f,
+                                               std::size_t i, std::int64_t lo, std::int64_t hi) {
+    if (i >= f.size() || TrimBlanks(f[i]).empty()) return 0;
+    return FieldValue(f, i, lo, hi);
+}
+
 // The first line of text, without its line end; text keeps what follows.
 std::string_view TakeLine(std::string_view& text) {
     const std::size_t end = text.find('\n');
@@ -83,7 +92,8 @@ struct HeaderField {
     std::int64_t lo, hi;
 };
 
-// The integer fields of the header line, in their order.
+// The integer fields of the header line, in their order; each range holds every value the
+// editors can give the field.
 constexpr std::array<HeaderField, 10> kHeadInts1 = {{
     {&TSendHeader::Anst, 0, 4},
     {&TSendHeader::Min, 0, 59},
@@ -93,15 +103,18 @@ constexpr std::array<HeaderField, 10> kHeadInts1 = {{
     {&TSendHeader::AnzT, 0, 100000},
     {&TSendHeader::Send, 1, 4},
     {&TSendHeader::AnzO, 0, 100000},
-    {&TSendHeader::WZt, 0, 100000},
-    {nullptr, 0, 77},  // Typ, in the entry
+    {&TSendHeader::WZt, 0, 1000000},
+    {nullptr, 0, kTypeLevelWords},  // Typ, in the entry
 }};
+// The station index reaches the no-station choice behind a full station list.
 constexpr std::array<HeaderField, 4> kHeadInts2 = {{
-    {&TSendHeader::StNr, 0, 14},
+    {&TSendHeader::StNr, 0, kStationSlots},
     {&TSendHeader::Tge, 0, 1},
     {&TSendHeader::Tfk, 0, 31},
     {&TSendHeader::Ueb, 0, 1},
 }};
+// Behind the name: the fields above, then Da, Sys, TelNr and Lg.
+constexpr std::size_t kHeaderNumbers = kHeadInts1.size() + kHeadInts2.size() + 4;
 
 }  // namespace
 
@@ -120,10 +133,18 @@ std::string HeaderLine(const TSendHeader& h, char sep) {
 
 bool ReadHeaderLine(std::string_view line, char sep, TSendHeader& h) {
     if (Separators(line, sep) < kMinHeaderSeparators) return false;
-    const auto f = Fields(line, sep);
+    auto f = Fields(line, sep);
+    if (f.size() > 1 && TrimBlanks(f.back()).empty()) f.pop_back();  // after the last field
+    if (f.size() < kHeaderNumbers + 1) return false;
+    // The numbers stand at the end; whatever comes before them is the name, separators and
+    // all, so a name holding the separator character reads back as it was written.
+    const std::size_t first = f.size() - kHeaderNumbers;
+    const std::string_view lastOfName = f[first - 1];
+    const auto nameEnd =
+        static_cast<std::size_t>(lastOfName.data() + lastOfName.size() - line.data());
     TSendHeader copy = h;
-    copy.Bez.assign(f[0]);
-    std::size_t i = 1;
+    copy.Bez.assign(line.substr(0, nameEnd));
+    std::size_t i = first;
     for (const HeaderField& hf : kHeadInts1) {
         const auto v = FieldValue(f, i++, hf.lo, hf.hi);
         if (!v) return false;
@@ -163,21 +184,28 @@ std::string EntryLine(const TSendEntry& e, char sep) {
 
 namespace {
 
-bool ReadPlainEntry(const std::vector<std::string_view>& f, TSendEntry& e) {
+// Every field must hold a value of its range; only Sys and the bytes may be left empty.
+bool ReadPlainEntry(const std::vector<std::string_view>& f, TSendEntry& e, int lastType) {
     const auto akt = FieldValue(f, 0, 0, 1);
-    const auto typ = FieldValue(f, 1, 0, 76);
+    const auto typ = FieldValue(f, 1, 0, lastType);
     const auto da = FieldValue(f, 2, 0, 3);
+    const auto sys = OptionalFieldValue(f, 3, 0, 7);
     const auto telNr = FieldValue(f, 4, 0, 1023);
     const auto lg = FieldValue(f, 5, 0, 7);
-    if (!akt || !typ || !da || !telNr || !lg) return false;
-    e.Akt = static_cast<std::uint8_t>(*akt);
-    e.Typ = static_cast<std::int8_t>(*typ);
-    e.Da = static_cast<std::uint8_t>(*da);
-    e.Sys = static_cast<std::uint8_t>(FieldValue(f, 3, 0, 7).value_or(0));
-    e.TelNr = static_cast<std::uint16_t>(*telNr);
-    e.Lg = static_cast<std::uint8_t>(*lg);
-    for (std::size_t k = 0; k < 9; ++k)
-        e.B[k] = static_cast<std::uint8_t>(FieldValue(f, 6 + k, 0, 255).value_or(0));
+    if (!akt || !typ || !da || !sys || !telNr || !lg) return false;
+    TSendEntry r = e;
+    for (std::size_t k = 0; k < 9; ++k) {
+        const auto b = OptionalFieldValue(f, 6 + k, 0, 255);
+        if (!b) return false;
+        r.B[k] = static_cast<std::uint8_t>(*b);
+    }
+    r.Akt = static_cast<std::uint8_t>(*akt);
+    r.Typ = static_cast<std::int8_t>(*typ);
+    r.Da = static_cast<std::uint8_t>(*da);
+    r.Sys = static_cast<std::uint8_t>(*sys);
+    r.TelNr = static_cast<std::uint16_t>(*telNr);
+    r.Lg = static_cast<std::uint8_t>(*lg);
+    e = r;
     return true;
 }
 
@@ -195,8 +223,12 @@ bool ReadTabularEntry(const std::vector<std::string_view>& f, TSendEntry& e, int
     r.Lg = static_cast<std::uint8_t>(*lg);
     r.Da = static_cast<std::uint8_t>(*da);
     r.Sys = static_cast<std::uint8_t>(*group);
-    for (std::size_t k = 0; k < 9; ++k)
-        r.B[k] = static_cast<std::uint8_t>(FieldValue(f, kFirstByte + k, 0, 255).value_or(0));
+    // A telegram with fewer information bytes leaves the rest of its byte fields empty.
+    for (std::size_t k = 0; k < 9; ++k) {
+        const auto b = OptionalFieldValue(f, kFirstByte + k, 0, 255);
+        if (!b) return false;
+        r.B[k] = static_cast<std::uint8_t>(*b);
+    }
     r.Akt = 1;
     r.Typ = static_cast<std::int8_t>(DerivedRowType(r, *sequence != 0, type17Option));
     e = r;
@@ -205,39 +237,71 @@ bool ReadTabularEntry(const std::vector<std::string_view>& f, TSendEntry& e, int
 
 }  // namespace
 
-bool ReadEntryLine(std::string_view& text, char sep, TSendEntry& e, int type17Option) {
+bool ReadEntryLine(std::string_view& text, char sep, TSendEntry& e, int type17Option,
+                   int lastType) {
     const std::string_view line = TakeLine(text);
     const int n = Separators(line, sep);
     if (n < 15) return false;
     const auto f = Fields(line, sep);
-    if (n <= 16) return ReadPlainEntry(f, e);
+    if (n <= 16) return ReadPlainEntry(f, e, lastType);
     return ReadTabularEntry(f, e, type17Option);
 }
 
+namespace {
+
+// The bytes of Data that the count covers in its type's unit, and at least every byte up to
+// the last one that is not 0, so that no byte the record holds is lost.
+int DataBytesToWrite(const TSendTelegram& t) {
+    const int count = std::max(0, t.DataCount);
+    int covered = count;
+    if (t.Head.Entry.Typ == kTypeFreeBits) covered = (count + 7) / 8;
+    if (t.Head.Entry.Typ == kTypeLevelWords) covered = 2 * count;
+    int used = kFreeDataBytes;
+    while (used > 0 && t.Data[used - 1] == 0) --used;
+    return std::min(kFreeDataBytes, std::max(covered, used));
+}
+
+std::string ShiftLine(const TSendTelegram& t, char sep) {
+    std::string s;
+    AppendField(s, t.Head.Shft, sep);
+    return s;
+}
+
+bool ReadShiftLine(std::string_view line, char sep, TSendTelegram& t) {
+    const auto shift = FieldValue(Fields(line, sep), 0, 0, 2);
+    if (!shift) return false;
+    t.Head.Shft = static_cast<std::int32_t>(*shift);
+    return true;
+}
+
+}  // namespace
+
 std::string DataLine(const TSendTelegram& t, char sep) {
-    const int count = std::clamp(t.DataCount, 0, static_cast<std::int32_t>(sizeof t.Data));
     std::string s;
     AppendField(s, t.DataCount, sep);
-    for (int i = 0; i < count; ++i) AppendField(s, t.Data[i], sep);
+    for (int i = 0; i < DataBytesToWrite(t); ++i) AppendField(s, t.Data[i], sep);
     return s;
 }
 
 bool ReadDataLine(std::string_view line, char sep, TSendTelegram& t) {
-    const auto f = Fields(line, sep);
+    auto f = Fields(line, sep);
+    if (f.size() > 1 && TrimBlanks(f.back()).empty()) f.pop_back();  // after the last field
     const auto count = FieldValue(f, 0, 0, kMaxDataLineCount);
-    if (!count) return false;
-    t.DataCount = static_cast<std::int32_t>(*count);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(*count); ++i) {
-        const auto v = FieldValue(f, i + 1, 0, 255);
-        if (!v) break;
-        t.Data[i] = static_cast<std::uint8_t>(*v);
+    if (!count || f.size() - 1 > sizeof t.Data) return false;
+    std::uint8_t data[sizeof t.Data]{};
+    for (std::size_t i = 1; i < f.size(); ++i) {
+        const auto v = FieldValue(f, i, 0, 255);
+        if (!v) return false;
+        data[i - 1] = static_cast<std::uint8_t>(*v);
     }
+    t.DataCount = static_cast<std::int32_t>(*count);
+    std::copy(std::begin(data), std::end(data), t.Data);
     return true;
 }
 
 std::string TelegramFileText(const TSendTelegram& t, char sep) {
     return HeaderLine(t.Head, sep) + kCrLf + EntryLine(t.Head.Entry, sep) + kCrLf +
-           DataLine(t, sep) + kCrLf;
+           DataLine(t, sep) + kCrLf + ShiftLine(t, sep) + kCrLf;
 }
 
 bool ApplyTelegramFileText(std::string_view text, char sep, TSendTelegram& t, int type17Option) {
@@ -245,8 +309,9 @@ bool ApplyTelegramFileText(std::string_view text, char sep, TSendTelegram& t, in
     if (lines.size() < 3) return false;
     ReadHeaderLine(lines[0], sep, t.Head);
     std::string_view entry = lines[1];
-    ReadEntryLine(entry, sep, t.Head.Entry, type17Option);
+    ReadEntryLine(entry, sep, t.Head.Entry, type17Option, kTypeLevelWords);
     ReadDataLine(lines[2], sep, t);
+    if (lines.size() > 3) ReadShiftLine(lines[3], sep, t);
     return true;
 }
 

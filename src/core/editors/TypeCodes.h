@@ -13,10 +13,6 @@
 
 namespace vadrix {
 
-inline constexpr int kTypeFreeBits = 77;    // "M": a free bit string
-inline constexpr int kTypeLevelWords = 78;  // "N": level and duration words
-inline constexpr int kLastListType = 76;
-
 struct TypeTemplate {
     std::uint8_t Da = 2;
     std::uint8_t Lg = 4;

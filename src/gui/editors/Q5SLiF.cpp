@@ -99,6 +99,7 @@ void TfmSeLi::BuildControls() {
     root->addWidget(tbObj_, 1);
     connect(tbObj_, &SendGrid::cellEntered, this, &TfmSeLi::GridCellEntered);
     connect(tbObj_, &SendGrid::rightClicked, this, &TfmSeLi::GridRightClick);
+    connect(tbObj_, &SendGrid::escapePressed, this, &TfmSeLi::Escape);
 
     root->addSpacing(16);
     buttons_ = std::make_unique<EditorButtons>(this, root);
@@ -157,11 +158,14 @@ void TfmSeLi::ApplyTexts() {
 }
 
 void TfmSeLi::FillForm() {
+    filledHead_ = working_.Head;
     head_->Fill(working_.Head);
     head_->FillStations(working_.Head);
     model_->Reset();
     for (const QPointer<QWidget>& w : form_->Controls())
         if (auto* f = qobject_cast<EntryField*>(w.data())) f->Validate(false);
+    headAsFilled_ = working_.Head;
+    head_->Read(headAsFilled_);
 }
 
 void TfmSeLi::showEvent(QShowEvent* event) {
@@ -173,13 +177,26 @@ void TfmSeLi::showEvent(QShowEvent* event) {
 }
 
 void TfmSeLi::ReadForm() {
-    working_.Head.FocusIndex = form_->FocusIndex();
     const QModelIndex at = tbObj_->currentIndex();
     if (at.isValid()) {
         working_.CurRow = at.row() + 1;
         working_.CurCol = std::max(at.column(), 1);
     }
-    head_->Read(working_.Head);
+    TSendHeader read = working_.Head;
+    read.FocusIndex = form_->FocusIndex();
+    head_->Read(read);
+    // Header fields that read as they did when they were filled were not touched: the header
+    // they were filled from stands, also where they cannot show it (a station index past the
+    // list).
+    TSendHeader asFilled = headAsFilled_;
+    asFilled.NotifyWindow = read.NotifyWindow;  // not a field of the form
+    if (SameHeader(read, asFilled)) {
+        const TSendHeader fromForm = read;
+        read = filledHead_;
+        read.FocusIndex = fromForm.FocusIndex;
+        read.NotifyWindow = fromForm.NotifyWindow;
+    }
+    working_.Head = read;
 }
 
 bool TfmSeLi::Validate() {
@@ -211,7 +228,7 @@ void TfmSeLi::btnSendClick() {
 }
 
 void TfmSeLi::Escape() {
-    tbObj_->EndEdit();
+    if (!tbObj_->EndEdit()) return;
     ReadForm();
     if (SameList(working_, ctx_.sendLists.Items[slot_ - 1]) ||
         AskYesNo(ctx_, txt::kAskDiscardChanges))

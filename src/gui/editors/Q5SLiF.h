@@ -76,6 +76,9 @@ class TfmSeLi : public QWidget {
     int slot_;
     int handle_;
     TSendList working_;
+    // The header the form was last filled from, and what its fields read right after.
+    TSendHeader filledHead_;
+    TSendHeader headAsFilled_;
     bool firstShow_ = true;
     int lastHintRow_ = -1;
     int lastHintColumn_ = -1;

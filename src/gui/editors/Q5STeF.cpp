@@ -187,13 +187,7 @@ void TfmSeTe::ApplyTexts() {
     setWindowTitle(QTxt(ctx_, txt::kTelegramCaptionPrefix) + QString::number(slot_) +
                    QTxt(ctx_, txt::kEditorCaptionSuffix));
     head_->ApplyTexts(*form_);
-    // The type list: the types of the table, the free bit string, and in the operating modes
-    // with a monitor device the level and duration list.
-    const int type = cbTelTyp_->currentIndex();
-    form_->FillComboFromTexts(*cbTelTyp_, lblTelTyp_, txt::kTypeList);
-    cbTelTyp_->addItem(QTxt(ctx_, txt::kTypeFreeBits));
-    if (ctx_.general.ProtocolVariant <= 1) cbTelTyp_->addItem(QTxt(ctx_, txt::kTypeLevelSequence));
-    if (type >= 0 && type < cbTelTyp_->count()) cbTelTyp_->setCurrentIndex(type);
+    FillTypeList();
     form_->SetFieldLabel(*sfTge_, txt::kToggleLabel);
     form_->SetFieldLabel(*sfUeb_, txt::kLastFlagLabel);
     form_->FillComboFromTexts(*cbDa_, lblDa_, txt::kDataKindList);
@@ -206,7 +200,21 @@ void TfmSeTe::ApplyTexts() {
     ShowSendState();
 }
 
+void TfmSeTe::FillTypeList() {
+    // The types of the table, the free bit string, and in the operating modes with a monitor
+    // device the level and duration list; a telegram that is such a list already keeps it
+    // in any mode, so that it shows as what it is.
+    const int type = cbTelTyp_->currentIndex();
+    form_->FillComboFromTexts(*cbTelTyp_, lblTelTyp_, txt::kTypeList);
+    cbTelTyp_->addItem(QTxt(ctx_, txt::kTypeFreeBits));
+    if (ctx_.general.ProtocolVariant <= 1 || working_.Head.Entry.Typ == kTypeLevelWords)
+        cbTelTyp_->addItem(QTxt(ctx_, txt::kTypeLevelSequence));
+    if (type >= 0 && type < cbTelTyp_->count()) cbTelTyp_->setCurrentIndex(type);
+}
+
 void TfmSeTe::FillForm() {
+    filled_ = working_;
+    if (working_.Head.Entry.Typ >= cbTelTyp_->count()) FillTypeList();
     const TSendHeader& h = working_.Head;
     const TSendEntry& e = h.Entry;
     auto number = [](EntryField* f, int v) { f->setText(QString::number(v)); };
@@ -227,10 +235,12 @@ void TfmSeTe::FillForm() {
     choose(cbShft_, h.Shft);
     for (const QPointer<QWidget>& w : form_->Controls())
         if (auto* f = qobject_cast<EntryField*>(w.data())) f->Validate(false);
+    readAsFilled_ = working_;
+    ReadFormInto(readAsFilled_);
 }
 
-void TfmSeTe::ReadEntryFields() {
-    TSendHeader& h = working_.Head;
+void TfmSeTe::ReadEntryFields(TSendTelegram& t) const {
+    TSendHeader& h = t.Head;
     TSendEntry& e = h.Entry;
     h.StNr = std::max(head_->cbStNr->currentIndex(), 0);
     h.Tge = FieldOr(sfTge_, h.Tge);
@@ -244,14 +254,28 @@ void TfmSeTe::ReadEntryFields() {
     h.Shft = std::max(cbShft_->currentIndex(), 0);
 }
 
-void TfmSeTe::ReadForm() {
-    TSendHeader& h = working_.Head;
+void TfmSeTe::ReadFormInto(TSendTelegram& t) const {
+    TSendHeader& h = t.Head;
     h.FocusIndex = form_->FocusIndex();
     head_->Read(h);
     const std::string memo = Utf8ToCp1252(memo_->toPlainText().toStdString());
-    if (h.Entry.Typ == kTypeFreeBits) ReadFreeBits(memo, working_);
-    if (h.Entry.Typ == kTypeLevelWords) ReadLevelWords(memo, LevelTimingOf(ctx_), working_);
-    ReadEntryFields();
+    if (h.Entry.Typ == kTypeFreeBits) ReadFreeBits(memo, t);
+    if (h.Entry.Typ == kTypeLevelWords) ReadLevelWords(memo, LevelTimingOf(ctx_), t);
+    ReadEntryFields(t);
+}
+
+void TfmSeTe::ReadForm() {
+    TSendTelegram read = working_;
+    ReadFormInto(read);
+    // A form that reads as it did when it was filled was not touched: the telegram it was
+    // filled from stands as it was, also where the form cannot show it exactly (a station
+    // index past the list, free data the memo shows rounded).
+    if (SameTelegram(read, readAsFilled_)) {
+        const int focus = read.Head.FocusIndex;
+        read = filled_;
+        read.Head.FocusIndex = focus;
+    }
+    working_ = read;
 }
 
 void TfmSeTe::cbTelTypChange() {
@@ -261,7 +285,7 @@ void TfmSeTe::cbTelTypChange() {
     // Into a free bit string or level list, the telegram as it stands now is composed.
     const bool convert = type >= kTypeFreeBits && before >= 0 && working_.Head.Entry.Typ < 77;
     if (convert) {
-        ReadEntryFields();
+        ReadEntryFields(working_);
         ConvertToFreeBits(ctx_, working_);
     }
     ApplyTypeChange(ctx_, working_, previousType_, type);
@@ -309,15 +333,34 @@ void TfmSeTe::FillMemo(bool converted) {
     if (working_.Head.Entry.Typ == kTypeFreeBits)
         text = FormatFreeBits(working_);
     else if (converted)
-        text = FormatFrameAsLevels(working_, ctx_.emse1.P.Line[2].SpZt);
+        text = FormatFrameAsLevels(working_, LevelSendLine(ctx_).SpZt);
     else
         text = FormatLevelWords(ctx_, working_);
     memo_->setPlainText(FromCp1252(text));
+    memoAsFilled_ = memo_->toPlainText();
+}
+
+bool TfmSeTe::MemoValid() {
+    const int type = working_.Head.Entry.Typ;
+    if (type != kTypeFreeBits && type != kTypeLevelWords) return true;
+    // What the editor put there itself stands, even data from elsewhere it would not take.
+    if (memo_->toPlainText() == memoAsFilled_) return true;
+    const std::string text = Utf8ToCp1252(memo_->toPlainText().toStdString());
+    const auto fault = type == kTypeFreeBits ? CheckFreeBits(text) : CheckLevelWords(text);
+    if (!fault) return true;
+    using Kind = MemoFault::Kind;
+    const int message = fault->kind == Kind::kTooMany ? txt::kCellTooManyValues
+                        : fault->kind == Kind::kNoBit ? txt::kMemoBitChar
+                                                      : txt::kMemoLevelOrDuration;
+    ctx_.ui.ShowMessage(FormatText(ctx_.Txt(message), {FmtArg(fault->position)}),
+                        MessageKind::kError, MessageButtons::kOk);
+    memo_->setFocus();
+    return false;
 }
 
 bool TfmSeTe::Store() {
     cbTelTypChange();
-    if (!form_->AllValid()) return false;
+    if (!form_->AllValid() || !MemoValid()) return false;
     ReadForm();
     StoreTelegram(ctx_, slot_, working_);
     if (onStored) onStored(slot_);
@@ -359,7 +402,7 @@ void TfmSeTe::contextMenuEvent(QContextMenuEvent* event) {
 
 void TfmSeTe::miSaveClick() {
     cbTelTypChange();
-    if (!form_->AllValid()) return;
+    if (!form_->AllValid() || !MemoValid()) return;
     const auto file =
         AskEditorSaveFile(ctx_, dialogs_, txt::kTelegramSave, txt::kTelegramFilePrefix, slot_);
     if (!file) return;

@@ -3,6 +3,7 @@
 // send and save store it into the table, Cancel and Escape drop it. One send editor exists
 // at a time (see SendEditors).
 
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -49,14 +50,19 @@ class TfmSeTe : public QWidget {
     void BuildControls();
     EntryField* NewField(const char* name);
     QComboBox* NewCombo(const char* name);
+    void FillTypeList();
     void FillForm();
+    // The form into a telegram; ReadForm reads it into the working copy.
+    void ReadFormInto(TSendTelegram& t) const;
+    void ReadEntryFields(TSendTelegram& t) const;
     void ReadForm();
-    void ReadEntryFields();
     void ShowEntryFields();
     void cbTelTypChange();
     void ShowTypeView(int type);
     void FillMemo(bool converted);
     void SetShown(QWidget* w, bool on);
+    // The memo of types 77 and 78 holds only what it can store; else it says why.
+    bool MemoValid();
     bool Store();
     void btnSendClick();
     void btnOKClick();
@@ -69,6 +75,10 @@ class TfmSeTe : public QWidget {
     Dialogs& dialogs_;
     int slot_;
     TSendTelegram working_;
+    // The telegram the form was last filled from, and what the form read right after.
+    TSendTelegram filled_;
+    TSendTelegram readAsFilled_;
+    QString memoAsFilled_;
     int previousType_ = -1;
     EditorForm* form_ = nullptr;
 

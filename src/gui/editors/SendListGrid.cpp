@@ -41,6 +41,20 @@ std::string Cp(const QString& s) {
     return Utf8ToCp1252(s.toStdString());
 }
 
+std::string InfoCellMessage(const Context& ctx, const InfoCellFault& f) {
+    using Kind = InfoCellFault::Kind;
+    switch (f.kind) {
+        case Kind::kTooMany:
+            return FormatText(ctx.Txt(txt::kCellTooManyValues), {FmtArg(f.hi)});
+        case Kind::kFlags:
+            return FormatText(ctx.Txt(txt::kCellFlagsValue), {FmtArg(f.value)});
+        case Kind::kUnreadable:
+        case Kind::kOutOfRange:
+            break;
+    }
+    return FormatText(ctx.Txt(txt::kCellValueRange), {FmtArg(f.value), FmtArg(f.lo), FmtArg(f.hi)});
+}
+
 }  // namespace
 
 SendListModel::SendListModel(Context& ctx, TSendList& list, QObject* parent)
@@ -102,14 +116,14 @@ std::optional<std::string> SendListModel::CheckCell(const QModelIndex& index,
         if (ParseIntInRange(TrimBlanks(t), r->lo, r->hi)) return std::nullopt;
         return FormatText(ctx_.Txt(txt::kFieldRange), {FmtArg(r->lo), FmtArg(r->hi)});
     }
-    bool ok = true;
-    if (c == grid_col::kTyp)
-        ok = ParseTypeCell(TrimBlanks(t), ctx_.Txt(txt::kClassCodes)).has_value();
     if (c == grid_col::kInf) {
         TSendEntry probe = Entry(index.row());
-        ok = ParseInfoCell(t, ctx_.Txt(txt::kBitStringChars), probe);
+        const auto fault = ReadInfoCell(t, ctx_.Txt(txt::kBitStringChars), probe);
+        if (!fault) return std::nullopt;
+        return InfoCellMessage(ctx_, *fault);
     }
-    if (ok) return std::nullopt;
+    if (c != grid_col::kTyp || ParseTypeCell(TrimBlanks(t), ctx_.Txt(txt::kClassCodes)))
+        return std::nullopt;
     return std::string(ctx_.Txt(txt::kFieldInvalid));
 }
 
@@ -138,7 +152,7 @@ bool SendListModel::setData(const QModelIndex& index, const QVariant& value, int
             e.TelNr = static_cast<std::uint16_t>(*ParseWholeInt(TrimBlanks(t)));
             break;
         case grid_col::kInf:
-            ParseInfoCell(t, ctx_.Txt(txt::kBitStringChars), e);
+            ReadInfoCell(t, ctx_.Txt(txt::kBitStringChars), e);
             break;
         default:
             return false;
@@ -168,6 +182,18 @@ QWidget* SendGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     return editor;
 }
 
+bool SendGridDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* grid = qobject_cast<SendGrid*>(parent());
+        if (grid && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            grid->EscapeInCell();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
 SendGrid::SendGrid(Context& ctx, QWidget* parent)
     : QTableView(parent), ctx_(ctx), delegate_(new SendGridDelegate(this)) {
     setItemDelegate(delegate_);
@@ -195,6 +221,19 @@ bool SendGrid::EndEdit() {
     return true;
 }
 
+void SendGrid::EscapeInCell() {
+    auto* line = qobject_cast<QLineEdit*>(delegate_->Editor());
+    if (Editing() && line && refused_ && line->text() == refusedText_) {
+        // Asked twice for the same text: the user gives the edit up.
+        refused_ = false;
+        closeEditor(line, QAbstractItemDelegate::RevertModelCache);
+    } else if (!EndEdit()) {
+        return;
+    }
+    setFocus();
+    emit escapePressed();
+}
+
 void SendGrid::commitData(QWidget* editor) {
     const auto* line = qobject_cast<QLineEdit*>(editor);
     const QModelIndex at = currentIndex();
@@ -204,6 +243,7 @@ void SendGrid::commitData(QWidget* editor) {
         QTableView::commitData(editor);
         return;
     }
+    refusedText_ = line->text();
     // The cell stays in its error state with its text until it is valid or given up.
     editor->setStyleSheet("QLineEdit { background: #ffd0d0; }");
     ctx_.ui.ShowMessage(*error, MessageKind::kError, MessageButtons::kOk);

@@ -59,6 +59,10 @@ class SendGridDelegate : public QStyledItemDelegate {
                           const QModelIndex& index) const override;
     QWidget* Editor() const { return editor_; }
 
+  protected:
+    // Escape in a cell's editor goes to the grid instead of dropping the text.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     mutable QPointer<QWidget> editor_;
 };
@@ -70,6 +74,10 @@ class SendGrid : public QTableView {
     SendListModel* Model() const { return static_cast<SendListModel*>(model()); }
     // Ends the editing of the active cell, taking its value over; false when it refuses.
     bool EndEdit();
+    // Escape in the active cell's editor: the value is taken over as on leaving the cell,
+    // then escapePressed follows. A refused value keeps the cell in editing with its
+    // message; Escape again on the same text gives the edit up and then goes on.
+    void EscapeInCell();
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
     // The selected rows, first to last (0-based); the active row when none is selected.
     std::pair<int, int> SelectedRows() const;
@@ -78,6 +86,8 @@ class SendGrid : public QTableView {
 
   signals:
     void cellEntered(int row, int column);
+    // Escape, after the cell editing has ended.
+    void escapePressed();
     void rightClicked(QPoint globalPos);
 
   protected:
@@ -93,6 +103,7 @@ class SendGrid : public QTableView {
     Context& ctx_;
     SendGridDelegate* delegate_;
     bool refused_ = false;
+    QString refusedText_;
 };
 
 }  // namespace vadrix

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "editors/ByteField.h"
 #include "editors/FreeData.h"
@@ -113,41 +115,137 @@ TSendEntry EntryOf(int type, int lg) {
 
 TEST(InfoCell, WordClassBothWays) {
     TSendEntry e = EntryOf(10, 4);
-    ASSERT_TRUE(ParseInfoCell("100 -5 $12", kBitChars, e));
+    ASSERT_EQ(ReadInfoCell("100 -5 $12", kBitChars, e), std::nullopt);
     EXPECT_EQ(e.B[0] | (e.B[1] << 8), 100 * 16);
     EXPECT_EQ(static_cast<std::int16_t>(e.B[2] | (e.B[3] << 8)), -5 * 16);
     EXPECT_EQ(e.B[4], 0x12);
     EXPECT_EQ(FormatInfoCell(e), "100 -5 $12");
-
-    ASSERT_TRUE(ParseInfoCell("3000", kBitChars, e));  // beyond 12 bits: marked
-    EXPECT_EQ(e.B[0] & 0x0F, 1);
 }
 
 TEST(InfoCell, SignedClassBothWays) {
     TSendEntry e = EntryOf(8, 4);
-    ASSERT_TRUE(ParseInfoCell("5 -3 7 -1", kBitChars, e));
+    ASSERT_EQ(ReadInfoCell("5 -3 7 -1", kBitChars, e), std::nullopt);
     const std::uint8_t expected[5] = {5, 253, 7, 255, 0b1010};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(e.B[i], expected[i]) << i;
     EXPECT_EQ(FormatInfoCell(e), "5 -3 7 -1 ");
 }
 
-TEST(InfoCell, CounterPlainAndBadText) {
+TEST(InfoCell, CounterAndPlainBothWays) {
     TSendEntry c = EntryOf(16, 4);
-    ASSERT_TRUE(ParseInfoCell("268435455 $30", kBitChars, c));
+    ASSERT_EQ(ReadInfoCell("268435455 $30", kBitChars, c), std::nullopt);
     EXPECT_EQ(c.B[3], 0x3F);
     EXPECT_EQ(FormatInfoCell(c), "268435455 $30");
 
     TSendEntry p = EntryOf(1, 0);
-    ASSERT_TRUE(ParseInfoCell("$7D 11111010", kBitChars, p));
+    ASSERT_EQ(ReadInfoCell("$7D 11111010", kBitChars, p), std::nullopt);
     EXPECT_EQ(FormatInfoCell(p), "$7D $FA ");
+}
 
-    const TSendEntry before = p;
-    EXPECT_FALSE(ParseInfoCell("1 zz", kBitChars, p));
-    EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
+// A value that does not fit the place it lands in is refused with that place's range, and
+// the row keeps its bytes; nothing wraps into another value.
+TEST(InfoCell, ValuesThatDoNotFitAreRefused) {
+    using Kind = InfoCellFault::Kind;
+    struct Case {
+        int type, lg;
+        std::string_view text;
+        Kind kind;
+        int value;
+        std::int64_t lo, hi;
+    };
+    const Case cases[] = {
+        {1, 4, "300", Kind::kOutOfRange, 1, 0, 255},
+        {1, 4, "1 9999", Kind::kOutOfRange, 2, 0, 255},
+        {1, 4, "1 2 256", Kind::kOutOfRange, 3, 0, 255},
+        {1, 4, "-1", Kind::kOutOfRange, 1, 0, 255},
+        {1, 4, "IIIIIIIII", Kind::kOutOfRange, 1, 0, 255},  // a bit string of nine bits
+        {1, 4, "1 zz", Kind::kUnreadable, 2, 0, 255},
+        {1, 4, "1 2 3 4 5 6", Kind::kTooMany, 6, 0, 5},
+        {1, 7, "1 2 3 4 5 6 7 8 9 10", Kind::kTooMany, 10, 0, 9},
+        {8, 4, "-257", Kind::kOutOfRange, 1, -256, 255},
+        {8, 4, "1 2 3 256", Kind::kOutOfRange, 4, -256, 255},
+        {8, 4, "1 2 3 4 5", Kind::kTooMany, 5, 0, 4},  // the sign byte is no value
+        {10, 4, "3000", Kind::kOutOfRange, 1, -2048, 2047},
+        {10, 4, "1 -2049", Kind::kOutOfRange, 2, -2048, 2047},
+        {10, 4, "1 2 $100", Kind::kOutOfRange, 3, 0, 255},
+        {16, 4, "268435456", Kind::kOutOfRange, 1, 0, 0x0FFFFFFF},
+        {16, 4, "-1", Kind::kOutOfRange, 1, 0, 0x0FFFFFFF},
+        {16, 4, "5 $35", Kind::kFlags, 2, 0, 0xF0},
+        {16, 4, "5 $100", Kind::kOutOfRange, 2, 0, 0xF0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TSendEntry e = EntryOf(c.type, c.lg);
+        e.B[0] = 0x42;
+        const TSendEntry before = e;
+        const auto fault = ReadInfoCell(c.text, kBitChars, e);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->kind, c.kind);
+        EXPECT_EQ(fault->value, c.value);
+        if (c.kind != Kind::kTooMany) {
+            EXPECT_EQ(fault->lo, c.lo);
+        }
+        EXPECT_EQ(fault->hi, c.hi);
+        EXPECT_EQ(std::memcmp(&e, &before, sizeof e), 0);
+    }
+    // The edges themselves fit.
+    for (const auto& [type, text] :
+         std::vector<std::pair<int, std::string_view>>{{1, "255 0 $FF 11111111 -0"},
+                                                       {8, "-256 255 0 -1"},
+                                                       {10, "-2048 2047 255"},
+                                                       {16, "268435455 $F0"}}) {
+        TSendEntry e = EntryOf(type, 4);
+        EXPECT_EQ(ReadInfoCell(text, kBitChars, e), std::nullopt) << text;
+    }
+}
 
-    TSendEntry nine = EntryOf(1, 7);  // more than nine tokens: the rest is ignored
-    ASSERT_TRUE(ParseInfoCell("1 2 3 4 5 6 7 8 9 10 11", kBitChars, nine));
-    EXPECT_EQ(nine.B[8], 9);
+// Whatever bytes a row holds, its cell text reads back without a fault into bytes that show
+// the same text again: editing a cell and leaving it unchanged changes nothing shown.
+TEST(InfoCell, EveryCellTextReadsBackAsShown) {
+    std::mt19937 rng(20261213);
+    for (int i = 0; i < 20000; ++i) {
+        TSendEntry e =
+            EntryOf(static_cast<int>(rng() % (kLastListType + 1)), static_cast<int>(rng() % 8));
+        for (auto& b : e.B) b = static_cast<std::uint8_t>(rng());
+        const std::string shown = FormatInfoCell(e);
+        TSendEntry back = e;
+        ASSERT_EQ(ReadInfoCell(shown, kBitChars, back), std::nullopt)
+            << "type " << int{e.Typ} << " lg " << int{e.Lg} << ": " << shown;
+        EXPECT_EQ(FormatInfoCell(back), shown) << "type " << int{e.Typ} << " lg " << int{e.Lg};
+    }
+}
+
+// What the memo cannot store as written is found before it is read: the reader would skip
+// or limit it.
+TEST(Memo, TokensThatCannotBeStoredAreFound) {
+    using Kind = MemoFault::Kind;
+    struct Case {
+        bool levels;
+        std::string_view text;
+        std::optional<Kind> kind;
+        int position;
+    };
+    const Case cases[] = {
+        {true, "1 0 12,5 0.05 2000\r\n0", std::nullopt, 0},
+        {true, "1 0 2500", Kind::kNoLevelOrDuration, 3},
+        {true, "1 0.01", Kind::kNoLevelOrDuration, 2},
+        {true, "x 1", Kind::kNoLevelOrDuration, 1},
+        {true, "-1", Kind::kNoLevelOrDuration, 1},
+        {false, "0101 1100\r\n  11", std::nullopt, 0},
+        {false, "0101 2", Kind::kNoBit, 6},
+    };
+    for (const Case& c : cases) {
+        const auto fault = c.levels ? CheckLevelWords(c.text) : CheckFreeBits(c.text);
+        ASSERT_EQ(fault.has_value(), c.kind.has_value()) << c.text;
+        if (!fault) continue;
+        EXPECT_EQ(fault->kind, *c.kind) << c.text;
+        EXPECT_EQ(fault->position, c.position) << c.text;
+    }
+    std::string words;
+    for (int i = 0; i < kMaxLevelWords + 1; ++i) words += "1 ";
+    ASSERT_TRUE(CheckLevelWords(words).has_value());
+    EXPECT_EQ(CheckLevelWords(words)->kind, Kind::kTooMany);
+    EXPECT_FALSE(CheckFreeBits(std::string(8 * kFreeDataBytes, '1')).has_value());
+    ASSERT_TRUE(CheckFreeBits(std::string(8 * kFreeDataBytes + 1, '1')).has_value());
 }
 
 TEST(FreeBits, ReadAndShow) {
