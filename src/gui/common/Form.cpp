@@ -22,6 +22,35 @@
 
 namespace vadrix {
 
+namespace {
+
+bool IsPlainEnter(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           key->modifiers() == Qt::NoModifier;
+}
+
+// Presses the button it watches when Enter reaches it.
+class EnterPresser : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !IsPlainEnter(event)) return false;
+        button->click();
+        return true;
+    }
+};
+
+}  // namespace
+
+void PressOnEnter(QAbstractButton& button) {
+    button.installEventFilter(new EnterPresser(&button));
+}
+
 EntryField::EntryField(Context& ctx, QWidget* parent) : QLineEdit(parent), ctx_(ctx) {}
 
 bool EntryField::Validate(bool tell) {
@@ -112,7 +141,9 @@ void MakeDecimalField(Context& ctx, EntryField& f, double lo, double hi, int max
 }
 
 EditorForm::EditorForm(Context& ctx, QWidget* window, QStatusBar* status)
-    : QObject(window), ctx_(ctx), window_(window), status_(status) {}
+    : QObject(window), ctx_(ctx), window_(window), status_(status) {
+    window_->installEventFilter(this);
+}
 
 void EditorForm::AddControl(QWidget* w, int hint) {
     controls_.emplace_back(w);
@@ -164,7 +195,26 @@ void EditorForm::Entered(QWidget* w) {
         if (controls_[i] == w) focusIndex_ = static_cast<int>(i) + 1;
 }
 
+// Tab follows the list, whatever order the controls were made in. Set once the window is
+// whole: what is built after a control (an editable list's line edit, say) can undo an
+// order set earlier.
+void EditorForm::OrderTabs() {
+    QWidget* previous = nullptr;
+    for (const QPointer<QWidget>& w : controls_) {
+        if (!w) continue;
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 bool EditorForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        if (event->type() == QEvent::Show && !tabsOrdered_) {
+            OrderTabs();
+            tabsOrdered_ = true;
+        }
+        return false;
+    }
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w) return false;
     if (event->type() == QEvent::FocusIn) {
@@ -184,13 +234,17 @@ bool EditorForm::eventFilter(QObject* watched, QEvent* event) {
         if (onEscape) onEscape();
         return true;  // consumed in any case
     }
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (!enter || key->modifiers() != Qt::NoModifier) return false;
-    if (qobject_cast<QAbstractButton*>(w) || (keepsEnter && keepsEnter(w))) return false;
+    if (!IsPlainEnter(event)) return false;
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+        button->click();
+        return true;
+    }
+    if (keepsEnter && keepsEnter(w)) return false;
     if (auto* box = qobject_cast<QComboBox*>(w); box && box->view()->isVisible()) return false;
-    // As Tab does, so the window's tab order holds.
+    // As Tab does between controls. Sent to the window: a date edit takes Tab itself to step
+    // from day to month to year.
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &tab);
+    QCoreApplication::sendEvent(w->window(), &tab);
     return true;
 }
 
@@ -198,16 +252,16 @@ DialogButtons AddDialogButtons(QDialog& dialog, QBoxLayout& root, QStatusBar* st
                                const Context& ctx, int okText, int helpContext) {
     DialogButtons b{new QPushButton(QTxt(ctx, okText), &dialog),
                     new QPushButton(QTxt(ctx, txt::kButtonCancel), &dialog),
-                    new QPushButton(QTxt(ctx, txt::kButtonHelp), &dialog)};
+                    new QPushButton(QTxt(ctx, txt::kButtonHelp), &dialog), new QHBoxLayout};
     b.ok->setObjectName("btnOK");
     b.cancel->setObjectName("btnAbbr");
     b.help->setObjectName("btnHelp");
-    auto* row = new QHBoxLayout;
     for (QPushButton* button : {b.ok, b.cancel, b.help}) {
         button->setAutoDefault(false);
-        row->addWidget(button);
+        PressOnEnter(*button);
+        b.row->addWidget(button);
     }
-    root.addLayout(row);
+    root.addLayout(b.row);
     if (status) root.addWidget(status);
     QObject::connect(b.ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(b.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);

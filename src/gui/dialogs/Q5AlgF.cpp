@@ -84,6 +84,7 @@ TfmAlg::TfmAlg(Context& ctx, Dialogs& dialogs, QWidget* mainWindow)
     auto* browse = new QPushButton("...", this);
     browse->setObjectName("btnBr");
     browse->setAutoDefault(false);
+    PressOnEnter(*browse);
     grid->addWidget(browse, grid->rowCount() - 1, 3);
     connect(browse, &QPushButton::clicked, this, [this] {
         const auto dir = dialogs_.ChooseFolder(txt::kDataDirectoryLabel,

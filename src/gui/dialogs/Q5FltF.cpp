@@ -204,8 +204,8 @@ TfmFlt::TfmFlt(Context& ctx, Dialogs& dialogs, const TFilterRecord& filter, int 
     btnReset_ = new QPushButton(QTxt(ctx_, txt::kButtonReset), this);
     btnReset_->setObjectName("btnReset");
     btnReset_->setAutoDefault(false);
-    if (auto* buttonRow = qobject_cast<QBoxLayout*>(root->itemAt(root->count() - 1)->layout()))
-        buttonRow->addWidget(btnReset_);
+    PressOnEnter(*btnReset_);
+    buttons.row->addWidget(btnReset_);
     root->addWidget(status_);
     connect(btnReset_, &QPushButton::clicked, this, &TfmFlt::Reset);
 
