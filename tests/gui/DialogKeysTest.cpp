@@ -1,6 +1,6 @@
 // The keys of the dialogs built on the shared form and button row, pressed on the real
-// widgets: Enter presses the focused OK, Cancel or Reset button, and Enter and Tab go through
-// the controls in reading order.
+// widgets: Enter presses the focused OK, Cancel or Reset button, Enter and Tab go through the
+// controls in reading order, and Escape asks before it drops edits, but only then.
 
 #include <gtest/gtest.h>
 
@@ -109,6 +109,17 @@ class DialogKeysTest : public MainWindowRig {
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
+    FakeUserInterface& Ui() { return rig.tc.ui; }
+    std::size_t Asked() {
+        std::size_t n = 0;
+        for (const auto& m : Ui().messages)
+            n += m.text == ctx().Txt(txt::kAskDiscardChanges) ? 1 : 0;
+        return n;
+    }
+    // Another item of a list, with the keys.
+    static void Flip(QComboBox* box) {
+        QTest::keyClick(box, box->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    }
 };
 
 TEST_F(DialogKeysTest, EnterPressesTheFocusedButtonOfTheButtonRow) {
@@ -177,6 +188,62 @@ TEST_F(DialogKeysTest, EnterAndTabGoOnFromTheOutputFileToItsButtons) {
     Walk(kind, Qt::Key_Tab, {d.FileChoice(), d.BrowseButton(), Child(d, "btnOK")});
     Walk(kind, Qt::Key_Return, {d.FileChoice(), d.BrowseButton()});
     EXPECT_TRUE(dialogs.asked.empty());
+}
+
+// Each dialog with one change a user makes; Escape asks only after it, No keeps the dialog.
+TEST_F(DialogKeysTest, EscapeAsksBeforeItDropsAChangeAndOnlyThen) {
+    struct Case {
+        Maker maker;
+        const char* control;  // where the keys are pressed
+        std::function<void(QDialog&)> change;
+    };
+    const std::vector<Maker> all = AllDialogs();
+    auto maker = [&all](const char* name) {
+        for (const Maker& m : all)
+            if (std::string(m.name) == name) return m;
+        return Maker{};
+    };
+    const Case cases[] = {
+        {maker("TfmFlt"), "chlbTKen",
+         [](QDialog& d) {
+             auto* sources = d.findChild<QListWidget*>("chlbTKen");
+             sources->setCurrentRow(1);
+             QTest::keyClick(sources, Qt::Key_Space);
+         }},
+        {maker("TfmAlg"), "cbVka", [](QDialog& d) { Flip(d.findChild<QComboBox*>("cbVka")); }},
+        {maker("TfmFarb"), "cbFgE1", [](QDialog& d) { Flip(d.findChild<QComboBox*>("cbFgE1")); }},
+        {maker("TfmPgSt"), "sfTol",
+         [](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>("sfTol"), "5"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maker.name);
+        std::unique_ptr<QDialog> unchanged = c.maker.make(*this);
+        Open(*unchanged);
+        const std::size_t before = Asked();
+        Key(unchanged->findChild<QWidget*>(c.control), Qt::Key_Escape);
+        EXPECT_EQ(unchanged->result(), QDialog::Rejected);
+        EXPECT_EQ(Asked(), before) << "asked although nothing changed";
+
+        std::unique_ptr<QDialog> changed = c.maker.make(*this);
+        Open(*changed);
+        QWidget* control = changed->findChild<QWidget*>(c.control);
+        control->setFocus(Qt::TabFocusReason);
+        c.change(*changed);
+        Ui().answers = {MessageResult::kNo};
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_EQ(Asked(), before + 1);
+        EXPECT_TRUE(changed->isVisible()) << "No keeps the dialog";
+        Ui().answers = {MessageResult::kYes};
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_EQ(Asked(), before + 2);
+        EXPECT_EQ(changed->result(), QDialog::Rejected);
+    }
+
+    // A form without an Escape rule of its own leaves the key to its dialog: Cancel.
+    TfmDruk output(ctx(), dialogs, nullptr, nullptr);
+    Open(output);
+    Key(output.FileChoice(), Qt::Key_Escape);
+    EXPECT_EQ(output.result(), QDialog::Rejected);
 }
 
 }  // namespace

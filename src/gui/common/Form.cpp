@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -29,6 +31,23 @@ bool IsPlainEnter(const QEvent* event) {
     const auto* key = static_cast<const QKeyEvent*>(event);
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
            key->modifiers() == Qt::NoModifier;
+}
+
+// What a control shows, as far as the user can change it.
+QVariant ControlState(const QWidget* w) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+    if (const auto* box = qobject_cast<const QComboBox*>(w))
+        return box->isEditable() ? QVariant(box->currentText()) : QVariant(box->currentIndex());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->isCheckable() ? QVariant(button->isChecked()) : QVariant();
+    if (const auto* stamp = qobject_cast<const QDateTimeEdit*>(w)) return stamp->dateTime();
+    if (const auto* list = qobject_cast<const QListWidget*>(w)) {
+        QString marks;
+        for (int i = 0; i < list->count(); ++i)
+            marks += QString::number(static_cast<int>(list->item(i)->checkState()));
+        return marks;
+    }
+    return {};
 }
 
 // Presses the button it watches when Enter reaches it.
@@ -188,6 +207,21 @@ bool EditorForm::AllValid() {
     return valid;
 }
 
+void EditorForm::MarkUnchanged() {
+    unchanged_.clear();
+    for (const QPointer<QWidget>& w : controls_) unchanged_.push_back(ControlState(w));
+}
+
+bool EditorForm::Changed() const {
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+        if (i >= unchanged_.size() || ControlState(controls_[i]) != unchanged_[i]) return true;
+    return false;
+}
+
+bool EditorForm::MayDiscard() {
+    return !Changed() || AskYesNo(ctx_, txt::kAskDiscardChanges);
+}
+
 void EditorForm::Entered(QWidget* w) {
     if (status_) status_->showMessage(QTxt(ctx_, w->property("hint").toInt()));
     if (qobject_cast<QAbstractButton*>(w)) return;
@@ -230,9 +264,10 @@ bool EditorForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-        if (onEscape) onEscape();
-        return true;  // consumed in any case
+    // Without a rule of the form's own, Escape is the window's: a dialog's Cancel.
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && onEscape) {
+        onEscape();
+        return true;
     }
     if (!IsPlainEnter(event)) return false;
     if (auto* button = qobject_cast<QPushButton*>(w)) {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -84,6 +85,11 @@ class EditorForm : public QObject {
     const std::vector<QPointer<QWidget>>& Controls() const { return controls_; }
     // Every field checked; false when any is in its error state.
     bool AllValid();
+    // What the controls show now counts as unchanged; a later difference is a change.
+    void MarkUnchanged();
+    bool Changed() const;
+    // True when the edits may be dropped: nothing changed, or the user agrees to lose them.
+    bool MayDiscard();
 
     std::function<void()> onEscape;
     // A control took or lost the focus.
@@ -103,6 +109,7 @@ class EditorForm : public QObject {
     QWidget* window_;
     QStatusBar* status_;
     std::vector<QPointer<QWidget>> controls_;
+    std::vector<QVariant> unchanged_;
     int focusIndex_ = 0;
     bool tabsOrdered_ = false;
 };

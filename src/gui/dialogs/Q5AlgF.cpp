@@ -106,9 +106,14 @@ TfmAlg::TfmAlg(Context& ctx, Dialogs& dialogs, QWidget* mainWindow)
                                          sfMaxLog_, edLogVerz_, browse, ok, cancel, help})
         form_->AddControl(
             w, w->property("hint").isValid() ? w->property("hint").toInt() : txt::kGeneralHint);
+    form_->MarkUnchanged();
     resize(kWidth, sizeHint().height());
     move(EditorPosition(mainWindow, kWidth));
     form_->FocusControl(params_.FocusIndex);
+}
+
+void TfmAlg::reject() {
+    if (form_->MayDiscard()) QDialog::reject();
 }
 
 int TfmAlg::ModeItem() const {

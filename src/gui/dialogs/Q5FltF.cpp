@@ -228,6 +228,7 @@ TfmFlt::TfmFlt(Context& ctx, Dialogs& dialogs, const TFilterRecord& filter, int 
     connect(save, &QAction::triggered, this, &TfmFlt::Save);
 
     Show();
+    form_->MarkUnchanged();
     resize(kWidth, sizeHint().height());
     move(EditorPosition(mainWindow, kWidth));
     form_->FocusControl(filter_.FocusIndex);
@@ -307,6 +308,11 @@ bool TfmFlt::ReadBack() {
 void TfmFlt::accept() {
     if (!ReadBack()) return;
     QDialog::accept();
+}
+
+// Escape, Cancel and the close box: edits, a reset or a loaded file count as changes.
+void TfmFlt::reject() {
+    if (form_->MayDiscard()) QDialog::reject();
 }
 
 void TfmFlt::Reset() {
