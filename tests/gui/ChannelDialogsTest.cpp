@@ -14,6 +14,7 @@
 #include <QTest>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "../runtime/SerialPtyPair.h"
@@ -160,6 +161,39 @@ TEST_F(ChannelDialogsTest, AStationOutOfRangeIsRefusedAndCancelAsksAfterAChange)
     Click(&again, "btnAbbr");
     EXPECT_EQ(again.result(), QDialog::Rejected);
     EXPECT_EQ(rig.tc.ui.messages.size(), asked);
+}
+
+// A stored port that is not there shows as none, fixed character formats as 8 and 1: what the
+// dialog shows is no change of the user's, and Cancel closes without a question.
+TEST_F(ChannelDialogsTest, CancelAsksNothingWhenOnlyTheShowingDiffersFromTheBlock) {
+    ctx().settings.Options[TSettings::kOptPortDialog] = 0;
+    ctx().emse1.P.ComNumber = 4;
+    ctx().emse1.P.DataBits = 7;
+    for (const int variant : {2, 0}) {
+        SCOPED_TRACE(variant);
+        ctx().general.ProtocolVariant = variant;
+        auto make = [this, variant]() -> std::unique_ptr<ChannelDialog> {
+            if (variant == 2) return std::make_unique<TfmCom>(ctx(), ctx().emse1, nullptr, &table);
+            return std::make_unique<TfmPdm>(ctx(), ctx().emse1, nullptr, &table);
+        };
+        const std::size_t asked = rig.tc.ui.messages.size();
+        std::unique_ptr<ChannelDialog> d = make();
+        d->show();
+        EXPECT_EQ(d->findChild<QComboBox*>("cbCom")->currentData().toUInt(), 0u);
+        Click(d.get(), "btnAbbr");
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+        EXPECT_EQ(rig.tc.ui.messages.size(), asked);
+
+        // Another port chosen is a change.
+        std::unique_ptr<ChannelDialog> e = make();
+        e->show();
+        e->findChild<QComboBox*>("cbCom")->setCurrentIndex(1);
+        rig.tc.ui.answers = {MessageResult::kNo};
+        Click(e.get(), "btnAbbr");
+        EXPECT_TRUE(e->isVisible());
+        ASSERT_EQ(rig.tc.ui.messages.size(), asked + 1);
+        EXPECT_EQ(rig.tc.ui.messages.back().text, ctx().Txt(txt::kAskDiscardChanges));
+    }
 }
 
 TEST_F(ChannelDialogsTest, PortListLeavesOutTheOtherChannelsPortAndNamesDevices) {

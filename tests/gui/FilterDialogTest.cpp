@@ -8,13 +8,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDateEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -245,6 +248,37 @@ TEST_F(FilterDialogTest, AFilterFileKeepsItsBytesAndResetClears) {
     EXPECT_EQ(f.DataKindMask, 0b1110);
     EXPECT_EQ(f.FromEnabled, 1);
     EXPECT_EQ(f.Rows[kLengthRow].RowValue2, 5);
+}
+
+// The time window's bounds: dates as the log lines write them in the language chosen, times
+// with their milliseconds, which can be typed.
+TEST_F(FilterDialogTest, TimeBoundsTakeMillisecondsAndShowTheShortDate) {
+    constexpr double kMsPerDay = 86400000.0;
+    const double day = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2025, 3, 7)));
+    const int clock = ((10 * 60 + 20) * 60 + 30) * 1000;
+    TFilterRecord f = ctx().general.DisplayFilter;
+    f.FromEnabled = 1;
+    f.FromTime = day + (clock + 456) / kMsPerDay;
+    for (const auto& [language, date] : {std::pair{1, "03/07/2025"}, std::pair{0, "07.03.2025"}}) {
+        ctx().settings.Language = language;
+        TfmFlt d(ctx(), dialogs, f, TfmFlt::kDisplayFilter, nullptr);
+        EXPECT_EQ(d.findChild<QDateEdit*>("dtVon")->text(), date);
+        EXPECT_EQ(d.findChild<QTimeEdit*>("tmVon")->text(), "10:20:30.456");
+    }
+
+    ctx().settings.Language = 1;
+    TfmFlt d(ctx(), dialogs, f, TfmFlt::kDisplayFilter, nullptr);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* from = d.findChild<QTimeEdit*>("tmVon");
+    from->setFocus(Qt::TabFocusReason);  // the hours
+    for (int section = 0; section < 3; ++section) QTest::keyClick(from, Qt::Key_Tab);
+    QTest::keyClicks(from, "789");
+    EXPECT_EQ(from->text(), "10:20:30.789");
+    QTest::mouseClick(d.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(std::llround((d.Filter().FromTime - day) * kMsPerDay), clock + 789);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "app/Language.h"
 #include "common/TextIds.h"
 #include "gui/app/Q5MainF.h"
+#include "gui/common/Form.h"
+#include "gui/common/QtText.h"
 #include "gui/dialogs/Q5AlgF.h"
 #include "interpret/Descriptions.h"
 #include "support/EngineRig.h"
@@ -50,12 +52,12 @@ class GeneralSettingsTest : public MainWindowRig {
 
 TEST_F(GeneralSettingsTest, TheRecordIsShownAndTakenOverOfflineWithTheUsersWord) {
     ctx().general.TrafficKind = 0;
-    ctx().general.Scale8 = 300;
+    ctx().general.Scale8 = 200;
     rig.GoOnline();
     {
         TfmAlg d(ctx(), dialogs, nullptr);
         EXPECT_EQ(d.findChild<QComboBox*>("cbProt")->currentIndex(), 2);
-        EXPECT_EQ(d.findChild<QLineEdit*>("sfScale8")->text(), "300");
+        EXPECT_EQ(d.findChild<QLineEdit*>("sfScale8")->text(), "200");
         d.findChild<QComboBox*>("cbVka")->setCurrentIndex(1);
         rig.tc.ui.answers = {MessageResult::kNo};  // stay online
         EXPECT_EQ(Ok(d), GeneralChange::kRefused);
@@ -65,19 +67,52 @@ TEST_F(GeneralSettingsTest, TheRecordIsShownAndTakenOverOfflineWithTheUsersWord)
     }
     TfmAlg d(ctx(), dialogs, nullptr);
     d.findChild<QComboBox*>("cbVka")->setCurrentIndex(1);
-    d.findChild<QLineEdit*>("sfScale8")->setText("500");
+    d.findChild<QLineEdit*>("sfScale8")->setText("100");
     EXPECT_EQ(Ok(d), GeneralChange::kApplied);
     EXPECT_EQ(ctx().general.TrafficKind, 1);
-    EXPECT_EQ(ctx().general.Scale8, 500);
+    EXPECT_EQ(ctx().general.Scale8, 100);
     EXPECT_EQ(ctx().settings.Online, 0);
 
     // Only a scale changed: taken over, nothing else happens.
     TfmAlg again(ctx(), dialogs, nullptr);
-    again.findChild<QLineEdit*>("sfScale11")->setText("4000");
+    again.findChild<QLineEdit*>("sfScale11")->setText("1500");
     asked.clear();
     EXPECT_EQ(Ok(again), GeneralChange::kNothing);
-    EXPECT_EQ(ctx().general.Scale11, 4000);
+    EXPECT_EQ(ctx().general.Scale11, 1500);
     EXPECT_TRUE(asked.empty());
+}
+
+// The scales take what their hints name: 1 to 255 for 8-bit values, 1 to 2047 for 11-bit ones.
+TEST_F(GeneralSettingsTest, TheScalesTakeTheRangesTheirHintsName) {
+    const struct {
+        const char* field;
+        const char* typed;
+        int stored;  // 0: refused
+    } cases[] = {{"sfScale8", "1", 1},     {"sfScale8", "255", 255},   {"sfScale8", "256", 0},
+                 {"sfScale8", "0", 0},     {"sfScale11", "1", 1},      {"sfScale11", "2047", 2047},
+                 {"sfScale11", "2048", 0}, {"sfScale11", "1000000", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        TfmAlg d(ctx(), dialogs, nullptr);
+        auto* field = d.findChild<EntryField*>(c.field);
+        field->setText(c.typed);
+        QTest::mouseClick(d.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        if (c.stored == 0) {
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_TRUE(field->InError());
+            continue;
+        }
+        ASSERT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(std::string(c.field) == "sfScale8" ? d.Params().Scale8 : d.Params().Scale11,
+                  c.stored);
+    }
+    // The hints name the same bounds.
+    TfmAlg d(ctx(), dialogs, nullptr);
+    const auto hint = [&](const char* field) {
+        return QTxt(ctx(), d.findChild<QWidget*>(field)->property("hint").toInt());
+    };
+    EXPECT_TRUE(hint("sfScale8").contains("1 to 255")) << hint("sfScale8").toStdString();
+    EXPECT_TRUE(hint("sfScale11").contains("1 to 2047")) << hint("sfScale11").toStdString();
 }
 
 TEST_F(GeneralSettingsTest, ANewLogSizeOnlyWhenTheUserAgreesToLoseTheLog) {

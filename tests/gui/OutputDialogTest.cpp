@@ -1,6 +1,7 @@
 // The output dialog driven as a user would: a text file typed without folder or extension,
 // a PDF in place of a printer, a new log file, the live log refused, cancelling a running
-// output with the dialog's own button, and the choices kept for the next time.
+// output with the dialog's own button, the choices and the name typed kept for the next
+// time, the file written named, and the file chosen through Browse.
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,15 @@ class OutputDialogTest : public MainWindowRig {
             ctx().log.Store(t);
         }
     }
-    // Chooses the kind and types the file name as a user would, then presses OK.
-    void Output(TfmDruk& d, OutputKind kind, const QString& name, int printer = -1) {
+    static void ChooseKind(TfmDruk& d, OutputKind kind) {
         // On the button's circle: the rest of its row is no part of it.
         QRadioButton* button = d.KindButton(kind);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
         ASSERT_TRUE(button->isChecked());
+    }
+    // Chooses the kind and types the file name as a user would, then presses OK.
+    void Output(TfmDruk& d, OutputKind kind, const QString& name, int printer = -1) {
+        ChooseKind(d, kind);
         if (printer >= 0) d.Printers()->setCurrentIndex(printer);
         QLineEdit* edit = d.FileChoice()->lineEdit();
         edit->setFocus();
@@ -69,7 +73,7 @@ class OutputDialogTest : public MainWindowRig {
 };
 
 TEST_F(OutputDialogTest, ATextFileLandsInTheDataDirectoryWithItsExtension) {
-    TfmDruk d(ctx(), nullptr, nullptr);
+    TfmDruk d(ctx(), dialogs, nullptr, nullptr);
     Output(d, OutputKind::kTextFile, "report");
     ASSERT_EQ(d.Result(), OutputResult::kDone);
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -79,13 +83,62 @@ TEST_F(OutputDialogTest, ATextFileLandsInTheDataDirectoryWithItsExtension) {
     EXPECT_EQ(d.ProgressBar()->value(), 100);
     EXPECT_EQ(ctx().settings.PrintKind, 0);
 
-    TfmDruk again(ctx(), nullptr, nullptr);
+    TfmDruk again(ctx(), dialogs, nullptr, nullptr);
     EXPECT_TRUE(again.KindButton(OutputKind::kTextFile)->isChecked());
     EXPECT_EQ(again.FileChoice()->findText("report.txt"), 0) << "the list shows the *.txt files";
 }
 
+TEST_F(OutputDialogTest, TheNameTypedLastComesBackAndTheFileWrittenIsNamed) {
+    {
+        TfmDruk d(ctx(), dialogs, nullptr, nullptr);
+        Output(d, OutputKind::kTextFile, "report");
+        ASSERT_EQ(d.Result(), OutputResult::kDone);
+    }
+    ASSERT_FALSE(rig.tc.ui.messages.empty());
+    EXPECT_EQ(rig.tc.ui.messages.back().text, "Written to " + (dir / "report.txt").string());
+    EXPECT_EQ(rig.tc.ui.messages.back().kind, MessageKind::kInformation);
+    // More files in the folder, another kind: the list changes, the name stays as typed.
+    std::ofstream(dir / "a.txt") << "a\n";
+    ctx().settings.PrintKind = 2;
+    TfmDruk again(ctx(), dialogs, nullptr, nullptr);
+    EXPECT_EQ(again.FileChoice()->currentText(), "report");
+    ChooseKind(again, OutputKind::kTextFile);
+    EXPECT_EQ(again.FileChoice()->currentText(), "report");
+    EXPECT_EQ(again.FileChoice()->count(), 2);
+}
+
+TEST_F(OutputDialogTest, BrowseChoosesTheFileAndTheOutputGoesThere) {
+    std::filesystem::create_directory(dir / "elsewhere");
+    const std::filesystem::path chosen = dir / "elsewhere" / "picked.lg8";
+    TfmDruk d(ctx(), dialogs, nullptr, nullptr);
+    d.show();
+    ChooseKind(d, OutputKind::kLogFile);
+    dialogs.answers = {chosen};
+    QTest::mouseClick(d.BrowseButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_TRUE(dialogs.asked[0].save);
+    EXPECT_EQ(dialogs.asked[0].firstText, txt::kOutputCaption);
+    EXPECT_EQ(dialogs.asked[0].start, ctx().run.DataDirectory);
+    EXPECT_EQ(d.FileChoice()->currentText().toStdString(), chosen.string());
+    // The file dialog starts at the name the field holds; cancelled, the name stays.
+    QTest::mouseClick(d.BrowseButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1].start, chosen);
+    EXPECT_EQ(d.FileChoice()->currentText().toStdString(), chosen.string());
+    QTest::mouseClick(d.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    ASSERT_EQ(d.Result(), OutputResult::kDone);
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+    EXPECT_EQ(rig.tc.ui.messages.back().text, "Written to " + chosen.string());
+    // Printing on paper writes no file: nothing to browse for.
+    TfmDruk paper(ctx(), dialogs, nullptr, nullptr);
+    paper.show();
+    ChooseKind(paper, OutputKind::kPrinter);
+    paper.Printers()->setCurrentIndex(0);
+    EXPECT_EQ(paper.BrowseButton()->isEnabled(), paper.PdfEntry() == 0);
+}
+
 TEST_F(OutputDialogTest, WithoutAPrinterThePagesGoIntoAPdfFile) {
-    TfmDruk d(ctx(), nullptr, nullptr);
+    TfmDruk d(ctx(), dialogs, nullptr, nullptr);
     EXPECT_EQ(d.Printers()->itemText(d.PdfEntry()), "Print to PDF file");
     Output(d, OutputKind::kPrinter, "pages", d.PdfEntry());
     ASSERT_EQ(d.Result(), OutputResult::kDone);
@@ -98,7 +151,7 @@ TEST_F(OutputDialogTest, WithoutAPrinterThePagesGoIntoAPdfFile) {
 }
 
 TEST_F(OutputDialogTest, ANewLogFileTakesTheLogExtension) {
-    TfmDruk d(ctx(), nullptr, nullptr);
+    TfmDruk d(ctx(), dialogs, nullptr, nullptr);
     Output(d, OutputKind::kLogFile, "copy.txt");
     ASSERT_EQ(d.Result(), OutputResult::kDone);
     EXPECT_TRUE(std::filesystem::exists(dir / "copy.lg8"));
@@ -106,7 +159,7 @@ TEST_F(OutputDialogTest, ANewLogFileTakesTheLogExtension) {
 
 TEST_F(OutputDialogTest, TheLiveLogIsRefusedAndTheDialogStays) {
     const auto before = std::filesystem::file_size(dir / "Q5Log.lg8");
-    TfmDruk d(ctx(), nullptr, nullptr);
+    TfmDruk d(ctx(), dialogs, nullptr, nullptr);
     d.show();
     Output(d, OutputKind::kLogFile, "Q5Log");
     EXPECT_FALSE(d.Result().has_value());
@@ -120,7 +173,7 @@ TEST_F(OutputDialogTest, TheLiveLogIsRefusedAndTheDialogStays) {
 // what was written with the cancel text at its end.
 TEST_F(OutputDialogTest, CancellingARunningOutputStopsIt) {
     for (const bool pdf : {true, false}) {
-        TfmDruk d(ctx(), nullptr, nullptr);
+        TfmDruk d(ctx(), dialogs, nullptr, nullptr);
         d.show();
         WhenRunning(d, [&d] {
             EXPECT_TRUE(d.ProgressBar()->isVisible());
@@ -160,7 +213,7 @@ TEST_F(OutputDialogTest, ThePrintCommandWritesWhatTheLogViewShows) {
 }
 
 TEST_F(OutputDialogTest, CancelBeforeTheOutputClosesTheDialog) {
-    TfmDruk d(ctx(), nullptr, nullptr);
+    TfmDruk d(ctx(), dialogs, nullptr, nullptr);
     d.show();
     QTest::mouseClick(d.AbortButton(), Qt::LeftButton);
     EXPECT_EQ(d.result(), QDialog::Rejected);

@@ -1,15 +1,22 @@
 // The system-operation terminal on a pseudo-terminal whose far end the test plays: typed
 // lower-case letters go out as upper case, a character of code 127 or above sends nothing,
-// and each CR LF the device sends starts exactly one new line.
+// each CR LF the device sends starts exactly one new line, and text pasted or dropped into
+// the window shows nowhere and goes nowhere.
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "../runtime/SerialPtyPair.h"
 #include "GuiApp.h"
@@ -83,6 +90,33 @@ TEST_F(SystemTerminalWindowTest, TypedKeysGoOutUpperCaseAndLinesEndAtLineFeed) {
     // The port is closed and the operating mode is the one before.
     EXPECT_EQ(ctx.emse1.PortOpen, 0);
     EXPECT_EQ(ctx.general.ProtocolVariant, 2);
+}
+
+TEST_F(SystemTerminalWindowTest, PastedOrDroppedTextShowsNowhere) {
+    Run([this](TfmSyBe& t) {
+        QPlainTextEdit* mem = t.Memo();
+        device.Send({'O', 'K', '\r', '\n'});
+        ASSERT_TRUE(PumpUntil([&] { return mem->toPlainText() == "OK\n"; }));
+        QApplication::clipboard()->setText("PASTED");
+        QTest::keyClick(mem, Qt::Key_Insert, Qt::ShiftModifier);
+        // The context menu's paste, where it offers one.
+        std::unique_ptr<QMenu> menu(mem->createStandardContextMenu());
+        for (QAction* a : menu->actions())
+            if (a->objectName() == "edit-paste" && a->isEnabled()) a->trigger();
+        // A drop onto the text.
+        QMimeData dropped;
+        dropped.setText("DROPPED");
+        const QPoint at(10, 10);
+        QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mem->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mem->viewport(), &drop);
+        EXPECT_EQ(mem->toPlainText(), "OK\n");
+        EXPECT_TRUE(device.Receive(1, 300).empty());
+        // The keys typed still go out.
+        QTest::keyClicks(mem, "x");
+        EXPECT_EQ(device.Receive(1), std::vector<std::uint8_t>{'X'});
+    });
 }
 
 TEST_F(SystemTerminalWindowTest, WithoutAPortItSaysSoAndOpensNothing) {

@@ -60,7 +60,7 @@ struct alignas(4) TSettings {
     PString<256> DescriptionFile{};
     PString<256> EditorFile{};
     PString<256> FwpFileName{};
-    std::uint8_t reserved3536[256]{};
+    PString<256> OutputFileName{};  // the file name typed last in the output dialog
 
     // Options with a fixed meaning elsewhere.
     static constexpr int kOptPortDialog = 9;
@@ -107,7 +107,7 @@ static_assert(offsetof(TSettings, History) == 720);
 static_assert(offsetof(TSettings, DescriptionFile) == 2768);
 static_assert(offsetof(TSettings, EditorFile) == 3024);
 static_assert(offsetof(TSettings, FwpFileName) == 3280);
-static_assert(offsetof(TSettings, reserved3536) == 3536);
+static_assert(offsetof(TSettings, OutputFileName) == 3536);
 static_assert(StoredRecord<TSettings>);
 
 // Takes over a stored settings record if it is valid: exactly 3792 bytes, magic, record size

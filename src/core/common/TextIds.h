@@ -446,10 +446,15 @@ inline constexpr int kPrintToPdf = 1318;
 inline constexpr int kOutputNote1 = 1319;
 inline constexpr int kOutputNote2 = 1320;
 inline constexpr int kOutputNote3 = 1321;
+inline constexpr int kOutputBrowse = 1322;
+inline constexpr int kOutputWritten = 1327;
 inline constexpr int kOutputKindHint = 1329;
 inline constexpr int kPrinterHint = 1330;
 inline constexpr int kFileHint = 1331;
 inline constexpr int kPrintFailed = 1332;
+inline constexpr int kOutputBrowseHint = 1335;
+inline constexpr int kPdfFilter = 1336;
+inline constexpr int kPdfDefaultExt = 1347;
 
 // A port whose device went away: COMn, the first text, the port's reason, the second text
 inline constexpr int kPortLostDevice = 1333;
@@ -471,6 +476,7 @@ inline constexpr int kFileMenuBase = 1350;
 // Object description files: dialog, extension and default name; error report
 inline constexpr int kDescOpenTitle = 1365;
 inline constexpr int kDescFilter = 1366;
+inline constexpr int kTextFileFilter = 1366;
 inline constexpr int kTextDefaultExt = 1367;
 inline constexpr int kDescFileExt = 1370;
 inline constexpr int kDescFileName = 1371;
@@ -807,10 +813,12 @@ inline constexpr int kAllTextIds[] = {kValueHintEnd,
                                       kOutputNote1,
                                       kOutputNote2,
                                       kOutputNote3,
+                                      kOutputBrowse,
                                       kInfoCaption,
                                       kInfoTitle,
                                       kInfoVersion,
                                       kInfoRights,
+                                      kOutputWritten,
                                       kAskNewLogSize,
                                       kOutputKindHint,
                                       kPrinterHint,
@@ -818,9 +826,13 @@ inline constexpr int kAllTextIds[] = {kValueHintEnd,
                                       kPrintFailed,
                                       kPortLostDevice,
                                       kPortLostOffline,
+                                      kOutputBrowseHint,
+                                      kPdfFilter,
                                       kRtsFunctionList,
+                                      kPdfDefaultExt,
                                       kDescOpenTitle,
                                       kDescFilter,
+                                      kTextFileFilter,
                                       kTextDefaultExt,
                                       kDescFileExt,
                                       kDescFileName,

@@ -868,7 +868,7 @@ void TfmMain::miAllgClick() {
 }
 
 void TfmMain::miLogDruckenClick() {
-    ShowOutputDialog(ctx_, &descriptions_, this);
+    ShowOutputDialog(ctx_, dialogs_, &descriptions_, this);
 }
 
 void TfmMain::miTelSizeClick() {

@@ -178,9 +178,11 @@ std::vector<std::function<void()>> LanguageRound(Context& ctx, TfmMain& w, const
                        dir, "Q5FltF-log", ctx);
         },
         // The output dialog as it opens, and with the PDF file chosen in place of a printer.
-        [&ctx, &w, dir] { GrabDialog(new TfmDruk(ctx, nullptr, &w), dir, "Q5DruF", ctx); },
         [&ctx, &w, dir] {
-            auto* d = new TfmDruk(ctx, nullptr, &w);
+            GrabDialog(new TfmDruk(ctx, NoDialogs(), nullptr, &w), dir, "Q5DruF", ctx);
+        },
+        [&ctx, &w, dir] {
+            auto* d = new TfmDruk(ctx, NoDialogs(), nullptr, &w);
             d->KindButton(OutputKind::kPrinter)->setChecked(true);
             d->Printers()->setCurrentIndex(d->PdfEntry());
             d->rgrAusgClick();

@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -21,6 +23,52 @@
 #include "gui/common/QtText.h"
 
 namespace vadrix {
+
+namespace {
+
+bool IsPlainEnter(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           key->modifiers() == Qt::NoModifier;
+}
+
+// What a control shows, as far as the user can change it.
+QVariant ControlState(const QWidget* w) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+    if (const auto* box = qobject_cast<const QComboBox*>(w))
+        return box->isEditable() ? QVariant(box->currentText()) : QVariant(box->currentIndex());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->isCheckable() ? QVariant(button->isChecked()) : QVariant();
+    if (const auto* stamp = qobject_cast<const QDateTimeEdit*>(w)) return stamp->dateTime();
+    if (const auto* list = qobject_cast<const QListWidget*>(w)) {
+        QString marks;
+        for (int i = 0; i < list->count(); ++i)
+            marks += QString::number(static_cast<int>(list->item(i)->checkState()));
+        return marks;
+    }
+    return {};
+}
+
+// Presses the button it watches when Enter reaches it.
+class EnterPresser : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !IsPlainEnter(event)) return false;
+        button->click();
+        return true;
+    }
+};
+
+}  // namespace
+
+void PressOnEnter(QAbstractButton& button) {
+    button.installEventFilter(new EnterPresser(&button));
+}
 
 EntryField::EntryField(Context& ctx, QWidget* parent) : QLineEdit(parent), ctx_(ctx) {}
 
@@ -112,7 +160,9 @@ void MakeDecimalField(Context& ctx, EntryField& f, double lo, double hi, int max
 }
 
 EditorForm::EditorForm(Context& ctx, QWidget* window, QStatusBar* status)
-    : QObject(window), ctx_(ctx), window_(window), status_(status) {}
+    : QObject(window), ctx_(ctx), window_(window), status_(status) {
+    window_->installEventFilter(this);
+}
 
 void EditorForm::AddControl(QWidget* w, int hint) {
     controls_.emplace_back(w);
@@ -157,6 +207,21 @@ bool EditorForm::AllValid() {
     return valid;
 }
 
+void EditorForm::MarkUnchanged() {
+    unchanged_.clear();
+    for (const QPointer<QWidget>& w : controls_) unchanged_.push_back(ControlState(w));
+}
+
+bool EditorForm::Changed() const {
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+        if (i >= unchanged_.size() || ControlState(controls_[i]) != unchanged_[i]) return true;
+    return false;
+}
+
+bool EditorForm::MayDiscard() {
+    return !Changed() || AskYesNo(ctx_, txt::kAskDiscardChanges);
+}
+
 void EditorForm::Entered(QWidget* w) {
     if (status_) status_->showMessage(QTxt(ctx_, w->property("hint").toInt()));
     if (qobject_cast<QAbstractButton*>(w)) return;
@@ -164,7 +229,26 @@ void EditorForm::Entered(QWidget* w) {
         if (controls_[i] == w) focusIndex_ = static_cast<int>(i) + 1;
 }
 
+// Tab follows the list, whatever order the controls were made in. Set once the window is
+// whole: what is built after a control (an editable list's line edit, say) can undo an
+// order set earlier.
+void EditorForm::OrderTabs() {
+    QWidget* previous = nullptr;
+    for (const QPointer<QWidget>& w : controls_) {
+        if (!w) continue;
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 bool EditorForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        if (event->type() == QEvent::Show && !tabsOrdered_) {
+            OrderTabs();
+            tabsOrdered_ = true;
+        }
+        return false;
+    }
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w) return false;
     if (event->type() == QEvent::FocusIn) {
@@ -180,17 +264,22 @@ bool EditorForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-        if (onEscape) onEscape();
-        return true;  // consumed in any case
+    // Without a rule of the form's own, Escape is the window's: a dialog's Cancel.
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && onEscape) {
+        onEscape();
+        return true;
     }
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (!enter || key->modifiers() != Qt::NoModifier) return false;
-    if (qobject_cast<QAbstractButton*>(w) || (keepsEnter && keepsEnter(w))) return false;
+    if (!IsPlainEnter(event)) return false;
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+        button->click();
+        return true;
+    }
+    if (keepsEnter && keepsEnter(w)) return false;
     if (auto* box = qobject_cast<QComboBox*>(w); box && box->view()->isVisible()) return false;
-    // As Tab does, so the window's tab order holds.
+    // As Tab does between controls. Sent to the window: a date edit takes Tab itself to step
+    // from day to month to year.
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &tab);
+    QCoreApplication::sendEvent(w->window(), &tab);
     return true;
 }
 
@@ -198,16 +287,16 @@ DialogButtons AddDialogButtons(QDialog& dialog, QBoxLayout& root, QStatusBar* st
                                const Context& ctx, int okText, int helpContext) {
     DialogButtons b{new QPushButton(QTxt(ctx, okText), &dialog),
                     new QPushButton(QTxt(ctx, txt::kButtonCancel), &dialog),
-                    new QPushButton(QTxt(ctx, txt::kButtonHelp), &dialog)};
+                    new QPushButton(QTxt(ctx, txt::kButtonHelp), &dialog), new QHBoxLayout};
     b.ok->setObjectName("btnOK");
     b.cancel->setObjectName("btnAbbr");
     b.help->setObjectName("btnHelp");
-    auto* row = new QHBoxLayout;
     for (QPushButton* button : {b.ok, b.cancel, b.help}) {
         button->setAutoDefault(false);
-        row->addWidget(button);
+        PressOnEnter(*button);
+        b.row->addWidget(button);
     }
-    root.addLayout(row);
+    root.addLayout(b.row);
     if (status) root.addWidget(status);
     QObject::connect(b.ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(b.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);

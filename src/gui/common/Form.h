@@ -1,11 +1,13 @@
 #pragma once
 // What the program's forms share: entry fields that check their text when left and stay in
 // their error state, choice lists filled from the text table, the hint of the focused
-// control in the status bar, the focus index, Enter to the next control and Escape.
+// control in the status bar, the focus index, Tab and Enter in the order of the controls,
+// Enter on a button pressing it, and Escape.
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include "app/Context.h"
 
+class QAbstractButton;
 class QBoxLayout;
 class QDialog;
 class QLabel;
@@ -67,7 +70,8 @@ class EditorForm : public QObject {
   public:
     EditorForm(Context& ctx, QWidget* window, QStatusBar* status);
 
-    // A control of the window's list of controls, with the number of its hint text.
+    // A control of the window's list of controls, with the number of its hint text. The list
+    // is in reading order, and Tab and Enter go through it in that order.
     void AddControl(QWidget* w, int hint);
     void SetHint(QWidget* w, int hint);
     // The label text of a field; its hint is the following text.
@@ -81,12 +85,18 @@ class EditorForm : public QObject {
     const std::vector<QPointer<QWidget>>& Controls() const { return controls_; }
     // Every field checked; false when any is in its error state.
     bool AllValid();
+    // What the controls show now counts as unchanged; a later difference is a change.
+    void MarkUnchanged();
+    bool Changed() const;
+    // True when the edits may be dropped: nothing changed, or the user agrees to lose them.
+    bool MayDiscard();
 
     std::function<void()> onEscape;
     // A control took or lost the focus.
     std::function<void(QWidget*)> onEnter;
     std::function<void(QWidget*)> onLeave;
-    // Enter goes to the next control except where this says no.
+    // Enter presses a button and goes on from any other control to the next, except where
+    // this says no.
     std::function<bool(QWidget*)> keepsEnter;
 
   protected:
@@ -94,19 +104,29 @@ class EditorForm : public QObject {
 
   private:
     void Entered(QWidget* w);
+    void OrderTabs();
     Context& ctx_;
     QWidget* window_;
     QStatusBar* status_;
     std::vector<QPointer<QWidget>> controls_;
+    std::vector<QVariant> unchanged_;
     int focusIndex_ = 0;
+    bool tabsOrdered_ = false;
 };
 
+// Enter (Return or the keypad's Enter, without modifiers) on the button presses it, as the
+// space bar does. The dialogs' buttons are not auto-default, so that Enter elsewhere never
+// presses OK; this is how Enter reaches them all the same.
+void PressOnEnter(QAbstractButton& button);
+
 // OK (or Save), Cancel and Help in a row under a dialog's form, then its status bar; OK
-// and Cancel call the dialog's accept and reject, Help opens the dialog's help page.
+// and Cancel call the dialog's accept and reject, Help opens the dialog's help page. Enter
+// presses them; a button added to the row should be given PressOnEnter too.
 struct DialogButtons {
     QPushButton* ok;
     QPushButton* cancel;
     QPushButton* help;
+    QBoxLayout* row;
 };
 DialogButtons AddDialogButtons(QDialog& dialog, QBoxLayout& root, QStatusBar* status,
                                const Context& ctx, int okText, int helpContext);

@@ -21,7 +21,9 @@ namespace {
 
 constexpr int kHelpContext = 5500;
 constexpr int kWidth = 480;
-constexpr int kMaxScale = 1000000;
+// The full-scale values the measured values can reach: 8 and 11 bits.
+constexpr int kMaxScale8 = 255;
+constexpr int kMaxScale11 = 2047;
 constexpr int kMaxLogSize = 4000;  // units of 1,024,000 bytes
 
 }  // namespace
@@ -64,8 +66,8 @@ TfmAlg::TfmAlg(Context& ctx, Dialogs& dialogs, QWidget* mainWindow)
     sfScale11_ = field("sfScale11", txt::kScale11Label);
     sfMaxLog_ = field("sfMaxLog", txt::kLogSizeLabel);
     edLogVerz_ = field("edLogVerz", txt::kDataDirectoryLabel);
-    MakeNumberField(ctx_, *sfScale8_, 1, kMaxScale, 7);
-    MakeNumberField(ctx_, *sfScale11_, 1, kMaxScale, 7);
+    MakeNumberField(ctx_, *sfScale8_, 1, kMaxScale8, 7);
+    MakeNumberField(ctx_, *sfScale11_, 1, kMaxScale11, 7);
     MakeNumberField(ctx_, *sfMaxLog_, 1, kMaxLogSize, 4);
     sfScale8_->setText(QString::number(params_.Scale8));
     sfScale11_->setText(QString::number(params_.Scale11));
@@ -82,6 +84,7 @@ TfmAlg::TfmAlg(Context& ctx, Dialogs& dialogs, QWidget* mainWindow)
     auto* browse = new QPushButton("...", this);
     browse->setObjectName("btnBr");
     browse->setAutoDefault(false);
+    PressOnEnter(*browse);
     grid->addWidget(browse, grid->rowCount() - 1, 3);
     connect(browse, &QPushButton::clicked, this, [this] {
         const auto dir = dialogs_.ChooseFolder(txt::kDataDirectoryLabel,
@@ -103,9 +106,14 @@ TfmAlg::TfmAlg(Context& ctx, Dialogs& dialogs, QWidget* mainWindow)
                                          sfMaxLog_, edLogVerz_, browse, ok, cancel, help})
         form_->AddControl(
             w, w->property("hint").isValid() ? w->property("hint").toInt() : txt::kGeneralHint);
+    form_->MarkUnchanged();
     resize(kWidth, sizeHint().height());
     move(EditorPosition(mainWindow, kWidth));
     form_->FocusControl(params_.FocusIndex);
+}
+
+void TfmAlg::reject() {
+    if (form_->MayDiscard()) QDialog::reject();
 }
 
 int TfmAlg::ModeItem() const {

@@ -31,6 +31,7 @@ class TfmAlg : public QDialog {
     // The operating mode item chosen: 3 and 4 are one-off functions, not stored.
     int ModeItem() const;
     void accept() override;
+    void reject() override;
 
   private:
     Context& ctx_;

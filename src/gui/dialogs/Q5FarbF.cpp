@@ -111,6 +111,7 @@ TfmFarb::TfmFarb(Context& ctx, QWidget* mainWindow)
     for (QWidget* b : {static_cast<QWidget*>(buttons.ok), static_cast<QWidget*>(buttons.cancel),
                        static_cast<QWidget*>(buttons.help)})
         form_->AddControl(b, txt::kGeneralHint);
+    form_->MarkUnchanged();
     resize(kWidth, sizeHint().height());
     move(EditorPosition(mainWindow, kWidth));
     form_->FocusControl(view_.FocusIndex);
@@ -122,6 +123,10 @@ void TfmFarb::ShowSample(int pair) {
     pal.setColor(QPalette::WindowText, TableColour(view_.Colours[pair][0], palette()));
     pal.setColor(QPalette::Window, TableColour(view_.Colours[pair][1], palette()));
     sample->setPalette(pal);
+}
+
+void TfmFarb::reject() {
+    if (form_->MayDiscard()) QDialog::reject();
 }
 
 void TfmFarb::accept() {

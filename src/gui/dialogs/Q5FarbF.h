@@ -28,6 +28,7 @@ class TfmFarb : public QDialog {
     QComboBox* BackColour(int pair) const { return bg_[static_cast<std::size_t>(pair)]; }
     QLabel* Sample(int pair) const { return samples_[static_cast<std::size_t>(pair)]; }
     void accept() override;
+    void reject() override;
 
   private:
     void ShowSample(int pair);

@@ -27,6 +27,7 @@
 #include "gui/common/Form.h"
 #include "gui/common/QtText.h"
 #include "interpret/InterpretText.h"
+#include "interpret/LineGenerator.h"
 
 namespace vadrix {
 
@@ -110,8 +111,9 @@ TfmFlt::TfmFlt(Context& ctx, Dialogs& dialogs, const TFilterRecord& filter, int 
         if (auto* list = qobject_cast<QListWidget*>(w)) list->clearSelection();
     };
 
-    // The time window.
-    const bool german = ctx_.settings.Language == 0;
+    // The time window: dates as the log lines show them, times to the millisecond.
+    const QString dateFormat = SettingsFromContext(ctx_).dayFirst ? QStringLiteral("dd.MM.yyyy")
+                                                                  : QStringLiteral("MM/dd/yyyy");
     auto timeRow = [&](const char* check, const char* date, const char* clock, int caption,
                        QCheckBox*& c, QDateEdit*& d, QTimeEdit*& t) {
         c = new QCheckBox(QTxt(ctx_, caption), this);
@@ -119,10 +121,10 @@ TfmFlt::TfmFlt(Context& ctx, Dialogs& dialogs, const TFilterRecord& filter, int 
         d = new QDateEdit(this);
         d->setObjectName(date);
         d->setCalendarPopup(true);
-        d->setDisplayFormat(german ? "dd.MM.yyyy" : "yyyy-MM-dd");
+        d->setDisplayFormat(dateFormat);
         t = new QTimeEdit(this);
         t->setObjectName(clock);
-        t->setDisplayFormat("HH:mm:ss");
+        t->setDisplayFormat("HH:mm:ss.zzz");
         // Room for the whole date beside the calendar button.
         d->setMinimumWidth(d->sizeHint().width() + d->fontMetrics().averageCharWidth() * 2);
     };
@@ -202,8 +204,8 @@ TfmFlt::TfmFlt(Context& ctx, Dialogs& dialogs, const TFilterRecord& filter, int 
     btnReset_ = new QPushButton(QTxt(ctx_, txt::kButtonReset), this);
     btnReset_->setObjectName("btnReset");
     btnReset_->setAutoDefault(false);
-    if (auto* buttonRow = qobject_cast<QBoxLayout*>(root->itemAt(root->count() - 1)->layout()))
-        buttonRow->addWidget(btnReset_);
+    PressOnEnter(*btnReset_);
+    buttons.row->addWidget(btnReset_);
     root->addWidget(status_);
     connect(btnReset_, &QPushButton::clicked, this, &TfmFlt::Reset);
 
@@ -226,6 +228,7 @@ TfmFlt::TfmFlt(Context& ctx, Dialogs& dialogs, const TFilterRecord& filter, int 
     connect(save, &QAction::triggered, this, &TfmFlt::Save);
 
     Show();
+    form_->MarkUnchanged();
     resize(kWidth, sizeHint().height());
     move(EditorPosition(mainWindow, kWidth));
     form_->FocusControl(filter_.FocusIndex);
@@ -305,6 +308,11 @@ bool TfmFlt::ReadBack() {
 void TfmFlt::accept() {
     if (!ReadBack()) return;
     QDialog::accept();
+}
+
+// Escape, Cancel and the close box: edits, a reset or a loaded file count as changes.
+void TfmFlt::reject() {
+    if (form_->MayDiscard()) QDialog::reject();
 }
 
 void TfmFlt::Reset() {

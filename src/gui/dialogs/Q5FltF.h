@@ -49,6 +49,7 @@ class TfmFlt : public QDialog {
     const Row& RowControls(int row) const { return rows_[static_cast<std::size_t>(row)]; }
     QMenu* LoadSaveMenu() const { return pmLoadSave_; }
     void accept() override;
+    void reject() override;
 
     // The largest value row i (0..3) accepts.
     static int RowLargest(int row);

@@ -37,6 +37,10 @@ TfmSyBe::TfmSyBe(Context& ctx, QWidget* mainWindow)
     mem_->setObjectName("mem");
     mem_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     mem_->setUndoRedoEnabled(false);
+    // Only what the device sends is shown: read-only, the memo takes no pasted or dropped
+    // text; the typed keys reach the device through the event filter all the same.
+    mem_->setReadOnly(true);
+    mem_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     mem_->installEventFilter(this);
     btnExit_->setObjectName("btnExit");
     btnExit_->setAutoDefault(false);

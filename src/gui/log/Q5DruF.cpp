@@ -17,7 +17,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/TextFormat.h"
 #include "common/TextIds.h"
+#include "common/TextTable.h"
+#include "gui/common/Dialogs.h"
 #include "gui/common/Form.h"
 #include "gui/common/QtText.h"
 #include "gui/log/PrinterCanvas.h"
@@ -36,14 +39,34 @@ const char* FileMask(OutputKind kind, bool pdf) {
     return pdf ? "*.pdf" : "*.txt";
 }
 
+// An editable list made editable at once: its line edit then follows it in the focus chain,
+// and Tab can move the two together.
+QComboBox* NewFileList(QWidget* parent) {
+    auto* list = new QComboBox(parent);
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    return list;
+}
+
+// The file dialog's filter and default extension of the kind.
+FileDialogTexts BrowseTexts(OutputKind kind, bool pdf) {
+    if (kind == OutputKind::kLogFile)
+        return {txt::kOutputCaption, txt::kLogFilter, txt::kLogDefaultExt};
+    if (pdf) return {txt::kOutputCaption, txt::kPdfFilter, txt::kPdfDefaultExt};
+    return {txt::kOutputCaption, txt::kTextFileFilter, txt::kTextDefaultExt};
+}
+
 }  // namespace
 
-TfmDruk::TfmDruk(Context& ctx, const Descriptions* descriptions, QWidget* mainWindow)
+TfmDruk::TfmDruk(Context& ctx, Dialogs& dialogs, const Descriptions* descriptions,
+                 QWidget* mainWindow)
     : QDialog(mainWindow),
       ctx_(ctx),
+      dialogs_(dialogs),
       descriptions_(descriptions),
       pcbDruk_(new QComboBox(this)),
-      fcbFile_(new QComboBox(this)),
+      fcbFile_(NewFileList(this)),
+      btnBrowse_(new QPushButton(QTxt(ctx, txt::kOutputBrowse), this)),
       prbrDruk_(new QProgressBar(this)),
       lblHinweis_(new QLabel(this)),
       stbrDruk_(new QStatusBar(this)),
@@ -75,9 +98,11 @@ TfmDruk::TfmDruk(Context& ctx, const Descriptions* descriptions, QWidget* mainWi
     connect(pcbDruk_, &QComboBox::currentIndexChanged, this, [this] { rgrAusgClick(); });
     form_->AddControl(pcbDruk_, txt::kPrinterHint);
     fcbFile_->setObjectName("fcbFile");
-    fcbFile_->setEditable(true);
-    fcbFile_->setInsertPolicy(QComboBox::NoInsert);
     form_->AddControl(fcbFile_, txt::kFileHint);
+    btnBrowse_->setObjectName("btnBrowse");
+    btnBrowse_->setAutoDefault(false);
+    connect(btnBrowse_, &QPushButton::clicked, this, [this] { btnBrowseClick(); });
+    form_->AddControl(btnBrowse_, txt::kOutputBrowseHint);
 
     auto* fields = new QGridLayout;
     auto* printerLabel = new QLabel(QTxt(ctx_, txt::kPrinterLabel), this);
@@ -88,6 +113,7 @@ TfmDruk::TfmDruk(Context& ctx, const Descriptions* descriptions, QWidget* mainWi
     fields->addWidget(pcbDruk_, 0, 1);
     fields->addWidget(fileLabel, 1, 0);
     fields->addWidget(fcbFile_, 1, 1);
+    fields->addWidget(btnBrowse_, 1, 2);
     fields->setColumnStretch(1, 1);
 
     prbrDruk_->setObjectName("prbrDruk");
@@ -113,8 +139,7 @@ TfmDruk::TfmDruk(Context& ctx, const Descriptions* descriptions, QWidget* mainWi
     kinds_[kind]->setChecked(true);
     pcbDruk_->setCurrentIndex(std::clamp(ctx_.settings.PrintSelection1, 0, pcbDruk_->count() - 1));
     rgrAusgClick();
-    if (ctx_.settings.PrintSelection2 >= 0 && ctx_.settings.PrintSelection2 < fcbFile_->count())
-        fcbFile_->setCurrentIndex(ctx_.settings.PrintSelection2);
+    fcbFile_->setEditText(QString::fromStdString(StoredFileName(ctx_.settings.OutputFileName)));
     resize(kWidth, sizeHint().height());
     move(EditorPosition(mainWindow, kWidth));
 }
@@ -142,6 +167,7 @@ void TfmDruk::rgrAusgClick() {
     const OutputKind kind = Kind();
     pcbDruk_->setEnabled(kind == OutputKind::kPrinter);
     fcbFile_->setEnabled(kind != OutputKind::kPrinter || PdfChosen());
+    btnBrowse_->setEnabled(fcbFile_->isEnabled());
     FillFileList();
 }
 
@@ -191,8 +217,18 @@ void TfmDruk::btnOKClick() {
     result_ = Run(target.value_or(std::filesystem::path()));
     running_ = false;
     if (*result_ == OutputResult::kDone) prbrDruk_->setValue(100);
-    Tell(*result_);
+    Tell(*result_, target.value_or(std::filesystem::path()));
     accept();
+}
+
+// The file dialog starts at the name the field holds, in the data directory without one.
+void TfmDruk::btnBrowseClick() {
+    const std::optional<std::filesystem::path> typed = TargetName();
+    const auto file = dialogs_.SaveFile(BrowseTexts(Kind(), PdfChosen()),
+                                        typed ? *typed : ctx_.run.DataDirectory);
+    if (!file) return;
+    fcbFile_->setEditText(QString::fromStdString(file->string()));
+    fcbFile_->setFocus(Qt::OtherFocusReason);
 }
 
 OutputResult TfmDruk::Run(const std::filesystem::path& target) {
@@ -218,8 +254,15 @@ bool TfmDruk::Progress(int percent) {
     return cancel_;
 }
 
-// Cancelled output keeps its end text; a failure is told.
-void TfmDruk::Tell(OutputResult r) {
+// A file written whole is named, so that it can be found; cancelled output keeps its end
+// text; a failure is told.
+void TfmDruk::Tell(OutputResult r, const std::filesystem::path& target) {
+    if (r == OutputResult::kDone && !target.empty()) {
+        const std::string where = Utf8ToCp1252(target.string());
+        ctx_.ui.ShowMessage(FormatText(ctx_.Txt(txt::kOutputWritten), {FmtArg(where)}),
+                            MessageKind::kInformation, MessageButtons::kOk);
+        return;
+    }
     if (r != OutputResult::kTargetFailed && r != OutputResult::kWriteFailed) return;
     const int text =
         PdfChosen() || Kind() != OutputKind::kPrinter ? txt::kFileWriteFailed : txt::kPrintFailed;
@@ -229,7 +272,8 @@ void TfmDruk::Tell(OutputResult r) {
 void TfmDruk::StoreChoices() {
     ctx_.settings.PrintKind = static_cast<int>(Kind());
     ctx_.settings.PrintSelection1 = pcbDruk_->currentIndex();
-    ctx_.settings.PrintSelection2 = fcbFile_->findText(fcbFile_->currentText());
+    // The name as typed: the list's entries change with the kind and the folder's files.
+    StoreFileName(ctx_.settings.OutputFileName, fcbFile_->currentText().trimmed().toStdString());
 }
 
 void TfmDruk::btnAbbrClick() {
@@ -245,8 +289,9 @@ void TfmDruk::reject() {
     btnAbbrClick();
 }
 
-void ShowOutputDialog(Context& ctx, const Descriptions* descriptions, QWidget* mainWindow) {
-    TfmDruk dialog(ctx, descriptions, mainWindow);
+void ShowOutputDialog(Context& ctx, Dialogs& dialogs, const Descriptions* descriptions,
+                      QWidget* mainWindow) {
+    TfmDruk dialog(ctx, dialogs, descriptions, mainWindow);
     dialog.exec();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // TfmDruk: the output of the whole log, as far as the display filter lets it pass, into a
 // text file, on a printer (or into a PDF file) or into a new log file, with a progress bar
-// and a cancel button.
+// and a cancel button. The file name typed last comes back next time; a file written is
+// named when the output is done.
 
 #include <QDialog>
 #include <filesystem>
@@ -20,16 +21,18 @@ class QStatusBar;
 namespace vadrix {
 
 class Descriptions;
+class Dialogs;
 class EditorForm;
 
 class TfmDruk : public QDialog {
     Q_OBJECT
   public:
-    TfmDruk(Context& ctx, const Descriptions* descriptions, QWidget* mainWindow);
+    TfmDruk(Context& ctx, Dialogs& dialogs, const Descriptions* descriptions, QWidget* mainWindow);
 
     QRadioButton* KindButton(OutputKind kind) const;
     QComboBox* Printers() const { return pcbDruk_; }
     QComboBox* FileChoice() const { return fcbFile_; }
+    QPushButton* BrowseButton() const { return btnBrowse_; }
     QProgressBar* ProgressBar() const { return prbrDruk_; }
     QPushButton* AbortButton() const { return btnAbbr_; }
     // How the last output ended; nothing before one was begun.
@@ -41,6 +44,7 @@ class TfmDruk : public QDialog {
 
     void btnOKClick();
     void btnAbbrClick();
+    void btnBrowseClick();
     void rgrAusgClick();
     void reject() override;
 
@@ -51,14 +55,16 @@ class TfmDruk : public QDialog {
     std::optional<std::filesystem::path> TargetName() const;
     bool Progress(int percent);
     OutputResult Run(const std::filesystem::path& target);
-    void Tell(OutputResult r);
+    void Tell(OutputResult r, const std::filesystem::path& target);
     void StoreChoices();
 
     Context& ctx_;
+    Dialogs& dialogs_;
     const Descriptions* descriptions_;
     QRadioButton* kinds_[3];
     QComboBox* pcbDruk_;
     QComboBox* fcbFile_;
+    QPushButton* btnBrowse_;
     QProgressBar* prbrDruk_;
     QLabel* lblHinweis_;
     QPushButton* btnOK_;
@@ -72,6 +78,7 @@ class TfmDruk : public QDialog {
 };
 
 // The main window's print command: the dialog, modal, placed beside the main window.
-void ShowOutputDialog(Context& ctx, const Descriptions* descriptions, QWidget* mainWindow);
+void ShowOutputDialog(Context& ctx, Dialogs& dialogs, const Descriptions* descriptions,
+                      QWidget* mainWindow);
 
 }  // namespace vadrix

@@ -165,6 +165,10 @@ void ChannelDialog::Show(int& pageField, int& focusField) {
     filling_ = true;
     Fill();
     filling_ = false;
+    // What the controls show is the yardstick of a change, not the block: a port that is not
+    // there shows as none, a value out of a list's range as its first item.
+    shown_ = block_;
+    Read(shown_);
     pages_->setCurrentIndex(std::clamp(pageField, 0, pages_->count() - 1));
     const int focus = focusField;
     QTimer::singleShot(0, this, [this, focus] { form_->FocusControl(focus); });
@@ -205,7 +209,7 @@ void ChannelDialog::accept() {
 void ChannelDialog::reject() {
     TChannelBlock now = block_;
     Read(now);
-    if (!SameParameters(now, block_) && !AskYesNo(ctx_, txt::kAskDiscardChanges)) return;
+    if (!SameParameters(now, shown_) && !AskYesNo(ctx_, txt::kAskDiscardChanges)) return;
     QDialog::reject();
 }
 

@@ -55,6 +55,7 @@ class ChannelDialog : public QDialog {
     Context& ctx_;
     TEmSe& ch_;
     TChannelBlock block_;
+    TChannelBlock shown_{};  // the block as read back from the controls just filled
     EditorForm* form_ = nullptr;
     bool filling_ = false;
 

@@ -124,6 +124,7 @@ TfmPgSt::TfmPgSt(Context& ctx, const StationParamBlock& block, QWidget* mainWind
         form_->AddControl(
             w, w->property("hint").isValid() ? w->property("hint").toInt() : txt::kGeneralHint);
     Fill();
+    form_->MarkUnchanged();
     resize(kWidth, sizeHint().height());
     if (mainWindow) {
         const QRect frame = mainWindow->frameGeometry();
@@ -173,6 +174,10 @@ void TfmPgSt::accept() {
     v.statusByte = FieldByte(ctx_, *sfSByte_).value_or(0);
     StationParamsFromValues(v, block_);
     QDialog::accept();
+}
+
+void TfmPgSt::reject() {
+    if (form_->MayDiscard()) QDialog::reject();
 }
 
 bool EditStationParameters(Context& ctx, StationParamBlock& block, QWidget* mainWindow) {

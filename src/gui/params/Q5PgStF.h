@@ -23,6 +23,7 @@ class TfmPgSt : public QDialog {
     // The block as saved (after OK).
     const StationParamBlock& Block() const { return block_; }
     void accept() override;
+    void reject() override;
 
   private:
     void Fill();

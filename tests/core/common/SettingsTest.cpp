@@ -69,14 +69,14 @@ TEST(SettingsFile, ViewBlockOfAnotherVersionIsResetAndReservedBytesKept) {
     TSettings stored;
     stored.View.FontSize = 14;
     stored.View.Version = 0;
-    stored.reserved3536[10] = 0x5A;
+    stored.reserved116[10] = 0x5A;
     stored.Language = 1;
     TSettings s;
     ASSERT_TRUE(TakeOverSettings(s, Bytes(stored)));
     EXPECT_EQ(s.View.FontSize, 9);
     EXPECT_EQ(s.View.Version, 1);
     EXPECT_EQ(s.Language, 1);
-    EXPECT_EQ(s.reserved3536[10], 0x5A);  // written back as read
+    EXPECT_EQ(s.reserved116[10], 0x5A);  // written back as read
 
     testing::TempDir dir;
     ASSERT_TRUE(WriteSettingsFile(dir / "s.st8", s));
