@@ -380,16 +380,20 @@ void LogDisplay::GoToNewest() {
     TTelLog& log = ctx_.log;
     log.ViewToEnd();
     if (log.ViewRecord().RecLen == 0) return;
-    if (log.DisplayFilterInForce()) {
-        if (!log.Passes()) log.PrevPassing();
-        return;
-    }
+    // With the display filter on, the page is filled with the records that pass, as it is
+    // with all records when it is off.
+    const bool filtered = log.DisplayFilterInForce();
+    if (filtered && !log.Passes() && !log.PrevPassing()) return;
+    const auto back = [&] { return filtered ? log.PrevPassing() : log.StepBack(); };
     // Back while the records' lines fit the screen; the oldest record stops the walk.
     int sum = lines_.LineCount(settings_, log.ViewRecord()) + 1;
-    while (sum + 4 <= m_.screenLines && log.StepBack()) {
+    while (sum + 4 <= m_.screenLines && back()) {
         sum += lines_.LineCount(settings_, log.ViewRecord()) + 1;
         if (sum + 4 > m_.screenLines) {
-            log.StepForward();
+            if (filtered)
+                log.NextPassing();
+            else
+                log.StepForward();
             break;
         }
     }

@@ -155,6 +155,28 @@ TEST_F(LogDisplayTest, ShiftPageMovesFiftyPassingRecordsShiftCtrlFiveThousandOfA
     EXPECT_LE(TopRecord(), home + 5101);
 }
 
+TEST_F(LogDisplayTest, EndFillsThePageWithPassingRecordsAsItDoesWithAll) {
+    StoreN(200);
+    ShowLog();
+    display.Redraw(view_cmd::kEnd, 0);
+    const std::int64_t shown = 200 - TopRecord() + 1;
+    ASSERT_GT(shown, 2);
+    // Every second record passes: the same number of records, from twice as far back.
+    FilterEven();
+    for (const int command : {int{view_cmd::kEnd}, int{view_cmd::kThumb}}) {
+        display.Redraw(view_cmd::kHome, 0);
+        canvas.Forget();
+        display.Redraw(command, command == view_cmd::kThumb ? 1000 : 0);
+        EXPECT_EQ(TopRecord(), 200 - 2 * (shown - 1)) << command;
+        EXPECT_EQ(canvas.Lines().back(), std::string(ctx().Txt(txt::kEndOfLog))) << command;
+    }
+    // A newest record that the filter rejects is left off; the page ends with the one before.
+    TTelegram odd = MakeTelegram(kFrame);
+    log().Store(odd);
+    display.Redraw(view_cmd::kEnd, 0);
+    EXPECT_EQ(TopRecord(), 200 - 2 * (shown - 1));
+}
+
 TEST_F(LogDisplayTest, AViewWhoseBlockWasOverwrittenJumpsToTheEnd) {
     StoreN(kPerBlock * 3);
     ShowLog();
