@@ -70,16 +70,7 @@ void LogDisplay::AddSpacing() {
 }
 
 std::string LogDisplay::DescriptionLine() const {
-    const bool online = OnlineDisplay();
-    std::string s(ctx_.Txt(txt::kDisplayModeBase + (online ? 1 : 0)));
-    if (ctx_.general.DisplayFilter.FilterOn != 0)
-        s += ctx_.Txt(txt::kViewFilterBase + 1);
-    else if (ctx_.general.LogFilter.FilterOn != 0)
-        s += ctx_.Txt(txt::kViewFilterBase + (online ? 1 : 0));
-    else
-        s += ctx_.Txt(txt::kViewFilterBase);
-    s += ctx_.Txt(txt::kViewTextBase + std::clamp(ctx_.settings.DisplayFormat, 2, 8));
-    s += ctx_.Txt(txt::kViewTextBase + (settings_.timeLine ? 1 : 0));
+    std::string s = vadrix::DescriptionLine(ctx_, settings_, OnlineDisplay());
     if (s.size() < kHeadingColumns) s.resize(kHeadingColumns, ' ');
     return s;
 }
