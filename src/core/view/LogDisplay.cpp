@@ -81,10 +81,9 @@ std::string LogDisplay::ColumnHeading() const {
 }
 
 void LogDisplay::ClearScreen() {
-    // The log display reads a log in the variant it was written in.
-    settings_ = OnlineDisplay() || !ctx_.log.IsOpen()
-                    ? SettingsFromContext(ctx_)
-                    : SettingsFromLogHeader(ctx_, ctx_.log.Header());
+    // The log display reads the log as the output does; the online display shows the
+    // records as they are made now.
+    settings_ = OnlineDisplay() ? SettingsFromContext(ctx_) : SettingsFromLog(ctx_);
     SetMetrics();
     pairSet_ = false;
     SetPair(HeadingPair());

@@ -197,7 +197,7 @@ void TfmDruk::btnOKClick() {
 
 OutputResult TfmDruk::Run(const std::filesystem::path& target) {
     OutputOptions options;
-    options.interpret = SettingsFromContext(ctx_);
+    options.interpret = SettingsFromLog(ctx_);
     options.descriptions = descriptions_;
     options.onlineDisplay = ctx_.settings.OnlineDisplay != 0;
     options.progress = [this](int percent) { return Progress(percent); };
