@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
+#include <fstream>
 
 #include "MainWindowRig.h"
 #include "app/Language.h"
@@ -212,6 +213,29 @@ TEST_F(MainWindowTest, LogOpenAsksToGoOfflineThenShowsTheChosenLog) {
     dialogs.answers = {std::nullopt};
     w.Action("miLogOp")->trigger();
     EXPECT_EQ(ctx().log.FilePath(), other);
+}
+
+TEST_F(MainWindowTest, ARefusedLogFileChangesNothingButTheMessage) {
+    ctx().channelHooks.sink = &ctx().logSink;
+    TTelegram rec{};
+    rec.FrameLen = 1;
+    for (int i = 0; i < 3; ++i) ctx().log.Store(rec);
+    const auto notes = dir / "notes.lg8";
+    std::ofstream(notes) << "not a log\n";
+    TfmMain& w = Window();
+    const QString logPanel = PanelText(4);
+    const QStringList recent = w.RecentFiles();
+    dialogs.answers = {notes};
+    w.Action("miLogOp")->trigger();
+    ASSERT_EQ(rig.tc.ui.messages.size(), 1u);
+    EXPECT_NE(rig.tc.ui.messages[0].text.find(ctx().Txt(txt::kLogReadError)), std::string::npos);
+    EXPECT_EQ(PanelText(4), logPanel);
+    EXPECT_EQ(w.RecentFiles(), recent);
+    EXPECT_EQ(ctx().run.LogFilePath, dir / "Q5Log.lg8");
+    EXPECT_EQ(ctx().log.RecordCount(), 3u);
+    EXPECT_EQ(ctx().settings.OnlineDisplay, 1);
+    const std::vector<std::uint8_t> kept = ReadFileBytes(notes);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a log\n");
 }
 
 TEST_F(MainWindowTest, LogSaveAsCopiesTheLogAndKeepsItOpen) {
