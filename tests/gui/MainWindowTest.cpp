@@ -18,6 +18,7 @@
 #include "common/TextIds.h"
 #include "gui/app/Q5MainF.h"
 #include "gui/app/Q5StatusBar.h"
+#include "gui/app/Q5StatusTable.h"
 #include "interpret/Descriptions.h"
 #include "log/SendFile.h"
 #include "support/EngineRig.h"
@@ -236,6 +237,25 @@ TEST_F(MainWindowTest, ARefusedLogFileChangesNothingButTheMessage) {
     EXPECT_EQ(ctx().settings.OnlineDisplay, 1);
     const std::vector<std::uint8_t> kept = ReadFileBytes(notes);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a log\n");
+}
+
+TEST_F(MainWindowTest, AnOpenedLogOfAnotherVariantSetsUpTheStatusTableForIt) {
+    const auto other = dir / "monitor.lg8";
+    {
+        TestContext t2;
+        t2->general.ProtocolVariant = 1;
+        ASSERT_TRUE(t2->log.Open(other, false));
+    }
+    TfmMain& w = Window();
+    ASSERT_EQ(w.StatusTable()->rowCount(), 3);  // the direct variant: both channels
+    dialogs.answers = {other};
+    w.Action("miLogOp")->trigger();
+    ASSERT_EQ(ctx().general.ProtocolVariant, 1);
+    EXPECT_EQ(ctx().run.UserDataOffset, 8);
+    w.Action("aAusgOnl")->trigger();
+    // The monitor device's three lines.
+    EXPECT_EQ(w.StatusTable()->rowCount(), 4);
+    EXPECT_EQ(w.StatusTable()->CellText(1, 0), "Sender S");
 }
 
 TEST_F(MainWindowTest, LogSaveAsCopiesTheLogAndKeepsItOpen) {

@@ -1,6 +1,7 @@
 #include "app/ChosenLog.h"
 
 #include "app/Context.h"
+#include "channel/Channel.h"
 
 namespace vadrix {
 
@@ -10,6 +11,9 @@ bool OpenChosenLog(Context& ctx, const std::filesystem::path& file) {
     if (!ctx.log.Open(file, false) && ctx.log.FilePath() != file) return false;
     ctx.log.ClearQueue();
     ctx.run.LogFromFile = false;
+    // The header brought the variant the log was recorded in.
+    InitChannel(ctx, ctx.emse1);
+    InitChannel(ctx, ctx.emse2);
     return true;
 }
 

@@ -702,6 +702,7 @@ void TfmMain::OpenLog(const std::filesystem::path& file) {
     // A refused file changes nothing but the message.
     if (!OpenChosenLog(ctx_, file)) return;
     AddRecentFile(file);
+    tbSt_->SetupStatusTable();
     ShowDisplay(false);
 }
 
