@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
+#include <fstream>
 
 #include "MainWindowRig.h"
 #include "app/Language.h"
@@ -17,6 +18,7 @@
 #include "common/TextIds.h"
 #include "gui/app/Q5MainF.h"
 #include "gui/app/Q5StatusBar.h"
+#include "gui/app/Q5StatusTable.h"
 #include "interpret/Descriptions.h"
 #include "log/SendFile.h"
 #include "support/EngineRig.h"
@@ -212,6 +214,48 @@ TEST_F(MainWindowTest, LogOpenAsksToGoOfflineThenShowsTheChosenLog) {
     dialogs.answers = {std::nullopt};
     w.Action("miLogOp")->trigger();
     EXPECT_EQ(ctx().log.FilePath(), other);
+}
+
+TEST_F(MainWindowTest, ARefusedLogFileChangesNothingButTheMessage) {
+    ctx().channelHooks.sink = &ctx().logSink;
+    TTelegram rec{};
+    rec.FrameLen = 1;
+    for (int i = 0; i < 3; ++i) ctx().log.Store(rec);
+    const auto notes = dir / "notes.lg8";
+    std::ofstream(notes) << "not a log\n";
+    TfmMain& w = Window();
+    const QString logPanel = PanelText(4);
+    const QStringList recent = w.RecentFiles();
+    dialogs.answers = {notes};
+    w.Action("miLogOp")->trigger();
+    ASSERT_EQ(rig.tc.ui.messages.size(), 1u);
+    EXPECT_NE(rig.tc.ui.messages[0].text.find(ctx().Txt(txt::kLogReadError)), std::string::npos);
+    EXPECT_EQ(PanelText(4), logPanel);
+    EXPECT_EQ(w.RecentFiles(), recent);
+    EXPECT_EQ(ctx().run.LogFilePath, dir / "Q5Log.lg8");
+    EXPECT_EQ(ctx().log.RecordCount(), 3u);
+    EXPECT_EQ(ctx().settings.OnlineDisplay, 1);
+    const std::vector<std::uint8_t> kept = ReadFileBytes(notes);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a log\n");
+}
+
+TEST_F(MainWindowTest, AnOpenedLogOfAnotherVariantSetsUpTheStatusTableForIt) {
+    const auto other = dir / "monitor.lg8";
+    {
+        TestContext t2;
+        t2->general.ProtocolVariant = 1;
+        ASSERT_TRUE(t2->log.Open(other, false));
+    }
+    TfmMain& w = Window();
+    ASSERT_EQ(w.StatusTable()->rowCount(), 3);  // the direct variant: both channels
+    dialogs.answers = {other};
+    w.Action("miLogOp")->trigger();
+    ASSERT_EQ(ctx().general.ProtocolVariant, 1);
+    EXPECT_EQ(ctx().run.UserDataOffset, 8);
+    w.Action("aAusgOnl")->trigger();
+    // The monitor device's three lines.
+    EXPECT_EQ(w.StatusTable()->rowCount(), 4);
+    EXPECT_EQ(w.StatusTable()->CellText(1, 0), "Sender S");
 }
 
 TEST_F(MainWindowTest, LogSaveAsCopiesTheLogAndKeepsItOpen) {

@@ -212,6 +212,42 @@ TEST_F(OutputDialogTest, ThePrintCommandWritesWhatTheLogViewShows) {
     EXPECT_EQ(LineCount(dir / "shown.txt"), 2 + kRecords + 1);
 }
 
+// The page heading repeats the description line of the display printed from.
+TEST_F(OutputDialogTest, ThePageHeadingDescribesTheDisplayItWasPrintedFrom) {
+    const struct {
+        const char* display;
+        bool displayFilter;
+        const char* described;
+    } cases[] = {
+        {"aAusgOnl", false, "Online display, filtered, hex/BCD, no time"},
+        {"aAusgLog", false, "Log display, all telegrams, hex/BCD, no time"},
+        {"aAusgOnl", true, "Online display, filtered, hex/BCD, no time"},
+        {"aAusgLog", true, "Log display, filtered, hex/BCD, no time"},
+    };
+    ctx().settings.DisplayFlag = 0;
+    TfmMain& w = Window();
+    w.Action("afHex")->trigger();
+    // The log filter is on: the online display shows only what it lets pass.
+    ctx().general.LogFilter.FilterOn = 1;
+    for (const auto& c : cases) {
+        ctx().general.DisplayFilter.FilterOn = c.displayFilter ? 1 : 0;
+        w.Action(c.display)->trigger();
+        ASSERT_EQ(ctx().settings.OnlineDisplay != 0, std::string(c.display) == "aAusgOnl");
+        QTimer::singleShot(20, [this] {
+            auto* d = qobject_cast<TfmDruk*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            Output(*d, OutputKind::kTextFile, "heading");
+        });
+        w.Action("miLogDrucken")->trigger();
+        std::ifstream in(dir / "heading.txt");
+        std::string first;
+        std::getline(in, first);
+        const std::string described = c.described;
+        ASSERT_GE(first.size(), described.size()) << first;
+        EXPECT_EQ(first.substr(first.size() - described.size()), described) << first;
+    }
+}
+
 TEST_F(OutputDialogTest, CancelBeforeTheOutputClosesTheDialog) {
     TfmDruk d(ctx(), dialogs, nullptr, nullptr);
     d.show();

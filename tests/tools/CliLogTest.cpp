@@ -12,7 +12,10 @@
 
 #include "CliRun.h"
 #include "LogFixtures.h"
+#include "app/Engine.h"
+#include "app/GeneralChange.h"
 #include "filters/Filter.h"
+#include "output/Output.h"
 
 namespace vadrix::testing {
 namespace {
@@ -160,6 +163,36 @@ TEST_F(CliLogTest, ErrorsGiveAMessageAndAnExitCode) {
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args << "\n" << r.errors;
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.args << "\n" << r.errors;
     }
+}
+
+// The scale is changed while the log is written: the program's output and the dump of the
+// file both read the records from then on with the new scale.
+TEST_F(CliLogTest, DumpReadsALogWithTheParametersOfItsLastGeneralChange) {
+    const auto file = dir / "scaled.lg8";
+    const auto paper = dir / "paper.txt";
+    {
+        FixtureRecorder r(file);
+        Context& ctx = *r.tc;
+        ctx.settings.Language = 1;
+        ASSERT_TRUE(ctx.texts.LoadFile((dir / "Q5Text.usa").string()).ok());
+        TGeneralParams edited = ctx.general;
+        edited.Scale8 = 100;  // 250 before
+        {
+            Engine engine(ctx);
+            ApplyGeneralParams(ctx, engine, edited, {}, {});
+        }
+        r.Receive(ctx.emse1, Variable(LongPayload(1, 1, 1, 600, 50, false, 3)));
+        OutputOptions o;
+        o.interpret = SettingsFromLog(ctx);
+        o.interpret.format = DisplayFormat::afMW;
+        o.interpret.timeLine = false;
+        ASSERT_EQ(WriteLog(ctx, paper, OutputKind::kTextFile, o), OutputResult::kDone);
+        r.Finish();
+    }
+    const CliRun r = Run("dump scaled.lg8 --lang usa -f 4");
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(r.output.find("50=50"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output, ReadText(paper));
 }
 
 // The printer's pages, headless: a PDF whose text is the heading and the lines of the dump.

@@ -46,6 +46,7 @@ GeneralChange ApplyGeneralParams(Context& ctx, Engine& engine, const TGeneralPar
     ctx.general.FocusIndex = edited.FocusIndex;
     ctx.general.Scale8 = edited.Scale8;
     ctx.general.Scale11 = edited.Scale11;
+    ctx.log.TakeGeneralParams();
     if (!newDirectory && std::memcmp(&ctx.general, &edited, sizeof edited) == 0)
         return GeneralChange::kNothing;
     if (ctx.settings.Online != 0 && !Ask(hooks, txt::kAskGoOffline)) return GeneralChange::kRefused;
@@ -65,6 +66,7 @@ GeneralChange ApplyGeneralParams(Context& ctx, Engine& engine, const TGeneralPar
     InitChannel(ctx, ctx.emse2);
     PrepareFilter(ctx.general.DisplayFilter);
     PrepareFilter(ctx.general.LogFilter);
+    ctx.log.TakeGeneralParams();
     if (newDirectory) MoveDataFiles(ctx, dataDirectory, hooks);
     return GeneralChange::kApplied;
 }

@@ -55,6 +55,11 @@ InterpretSettings SettingsFromLogHeader(const Context& ctx, const TLogHeader& h)
     return s;
 }
 
+InterpretSettings SettingsFromLog(const Context& ctx) {
+    return ctx.log.IsOpen() ? SettingsFromLogHeader(ctx, ctx.log.Header())
+                            : SettingsFromContext(ctx);
+}
+
 const InterpretSettings LineGenerator::kDefaultSettings{};
 
 namespace {

@@ -53,6 +53,9 @@ struct InterpretSettings {
 InterpretSettings SettingsFromContext(const Context& ctx);
 // A log file: the variant, scales and options of its own header; the view settings of now.
 InterpretSettings SettingsFromLogHeader(const Context& ctx, const TLogHeader& h);
+// The log in use, as the log display and the output read it: by its header while it is open
+// (the live log's header follows every change of the general parameters), else as now.
+InterpretSettings SettingsFromLog(const Context& ctx);
 
 class LineGenerator {
   public:

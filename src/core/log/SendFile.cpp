@@ -41,6 +41,7 @@ void TakeOver(Context& ctx, std::span<const std::uint8_t> file) {
     const std::int32_t logSize = ctx.general.LogSize;
     TakeOverGeneralParams(ctx.general, Part(bytes, layout->Header.General, *layout));
     ctx.general.LogSize = logSize;  // the log in use keeps its size
+    ctx.log.TakeGeneralParams();
     TakeOverChannelBlock(ctx.emse1.P, Part(bytes, layout->Header.Channel1, *layout));
     TakeOverChannelBlock(ctx.emse2.P, Part(bytes, layout->Header.Channel2, *layout));
     TakeOverSized(ctx.sendTelegrams, Part(bytes, layout->Telegrams, *layout));

@@ -455,6 +455,14 @@ void TTelLog::LoadCurrentBlock() {
     }
 }
 
+void TTelLog::TakeGeneralParams() {
+    if (role_ != Role::kLive || readOnly_) return;
+    const TGeneralParams copy = GeneralParamsForLogHeader(ctx_.general);
+    if (std::memcmp(&copy, &header_.General, sizeof copy) == 0) return;
+    header_.General = copy;
+    if (file_.IsOpen() && !WriteWhole(file_, 0, header_)) SetWriteError();
+}
+
 void TTelLog::Close() {
     CloseView();
     if (file_.IsOpen()) Finish();

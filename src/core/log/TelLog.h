@@ -68,6 +68,10 @@ class TTelLog {
     // closing; storing is refused. False (and a message) when it is not a readable log.
     bool OpenForReading(const std::filesystem::path& file);
     bool ReadOnly() const { return readOnly_; }
+    // The general parameters changed: the live log's header copy follows them at once, so
+    // that the log keeps the parameters its records are made with from now on. A log taken
+    // for reading keeps its own.
+    void TakeGeneralParams();
     // Closes the view and finishes the log file.
     void Close();
     // Writes the current block, the directory (with the blocks in use) and the header (with

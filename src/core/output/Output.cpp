@@ -283,7 +283,7 @@ class OutputRun {
         char number[16];
         std::snprintf(number, sizeof number, "%3d", page_);
         line += number;
-        const std::string desc = DescriptionLine(ctx_, o_.interpret);
+        const std::string desc = DescriptionLine(ctx_, o_.interpret, o_.onlineDisplay);
         if (desc.size() < 60) line.append(60 - desc.size(), ' ');
         line += desc;
         return line;
@@ -311,12 +311,17 @@ std::string ShortDate(double time, bool dayFirst) {
     return out;
 }
 
-std::string DescriptionLine(const Context& ctx, const InterpretSettings& s) {
-    const int format = static_cast<int>(s.format);
+std::string DescriptionLine(const Context& ctx, const InterpretSettings& s, bool onlineDisplay) {
+    const int online = onlineDisplay ? 1 : 0;
     const bool timeLine = s.timeLine || s.format == DisplayFormat::afCsv;
-    std::string line(ctx.Txt(txt::kDisplayModeBase));  // the output shows the log, not online
-    line += ctx.Txt(txt::kViewFilterBase + (ctx.general.DisplayFilter.FilterOn != 0 ? 1 : 0));
-    line += ctx.Txt(txt::kViewTextBase + format);
+    std::string line(ctx.Txt(txt::kDisplayModeBase + online));
+    if (ctx.general.DisplayFilter.FilterOn != 0)
+        line += ctx.Txt(txt::kViewFilterBase + 1);
+    else if (ctx.general.LogFilter.FilterOn != 0)
+        line += ctx.Txt(txt::kViewFilterBase + online);
+    else
+        line += ctx.Txt(txt::kViewFilterBase);
+    line += ctx.Txt(txt::kViewTextBase + static_cast<int>(s.format));
     line += ctx.Txt(txt::kViewTextBase + (timeLine ? 1 : 0));
     return line;
 }

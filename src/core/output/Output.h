@@ -36,6 +36,8 @@ struct OutputOptions {
     const Descriptions* descriptions = nullptr;
     // The log's name in the page heading; empty: the live log's file name.
     std::string headingName;
+    // The display the output was started from: its description line heads the pages.
+    bool onlineDisplay = false;
     // Told the percentage done, every 100 records; returning true cancels the output.
     std::function<bool(int percent)> progress;
     // The printer for OutputKind::kPrinter.
@@ -59,8 +61,11 @@ OutputResult WriteLog(Context& ctx, const std::filesystem::path& file, OutputKin
 // stream is flushed, not closed.
 OutputResult WriteLogText(Context& ctx, std::FILE* out, const OutputOptions& options);
 
-// The description line of the log: display mode, filter, format and time line.
-std::string DescriptionLine(const Context& ctx, const InterpretSettings& s);
+// The description line of a display, as the screen shows it and the pages repeat it: the
+// display mode, the filter clause, the format and the time line. The log filter says
+// "filtered" only in the online display, which shows what is stored.
+std::string DescriptionLine(const Context& ctx, const InterpretSettings& s,
+                            bool onlineDisplay = false);
 // The short date of a stored time, as the lines show it: "dd.mm.yyyy" or "mm/dd/yyyy".
 std::string ShortDate(double time, bool dayFirst = true);
 

@@ -70,16 +70,7 @@ void LogDisplay::AddSpacing() {
 }
 
 std::string LogDisplay::DescriptionLine() const {
-    const bool online = OnlineDisplay();
-    std::string s(ctx_.Txt(txt::kDisplayModeBase + (online ? 1 : 0)));
-    if (ctx_.general.DisplayFilter.FilterOn != 0)
-        s += ctx_.Txt(txt::kViewFilterBase + 1);
-    else if (ctx_.general.LogFilter.FilterOn != 0)
-        s += ctx_.Txt(txt::kViewFilterBase + (online ? 1 : 0));
-    else
-        s += ctx_.Txt(txt::kViewFilterBase);
-    s += ctx_.Txt(txt::kViewTextBase + std::clamp(ctx_.settings.DisplayFormat, 2, 8));
-    s += ctx_.Txt(txt::kViewTextBase + (settings_.timeLine ? 1 : 0));
+    std::string s = vadrix::DescriptionLine(ctx_, settings_, OnlineDisplay());
     if (s.size() < kHeadingColumns) s.resize(kHeadingColumns, ' ');
     return s;
 }
@@ -90,10 +81,9 @@ std::string LogDisplay::ColumnHeading() const {
 }
 
 void LogDisplay::ClearScreen() {
-    // The log display reads a log in the variant it was written in.
-    settings_ = OnlineDisplay() || !ctx_.log.IsOpen()
-                    ? SettingsFromContext(ctx_)
-                    : SettingsFromLogHeader(ctx_, ctx_.log.Header());
+    // The log display reads the log as the output does; the online display shows the
+    // records as they are made now.
+    settings_ = OnlineDisplay() ? SettingsFromContext(ctx_) : SettingsFromLog(ctx_);
     SetMetrics();
     pairSet_ = false;
     SetPair(HeadingPair());
@@ -380,16 +370,20 @@ void LogDisplay::GoToNewest() {
     TTelLog& log = ctx_.log;
     log.ViewToEnd();
     if (log.ViewRecord().RecLen == 0) return;
-    if (log.DisplayFilterInForce()) {
-        if (!log.Passes()) log.PrevPassing();
-        return;
-    }
+    // With the display filter on, the page is filled with the records that pass, as it is
+    // with all records when it is off.
+    const bool filtered = log.DisplayFilterInForce();
+    if (filtered && !log.Passes() && !log.PrevPassing()) return;
+    const auto back = [&] { return filtered ? log.PrevPassing() : log.StepBack(); };
     // Back while the records' lines fit the screen; the oldest record stops the walk.
     int sum = lines_.LineCount(settings_, log.ViewRecord()) + 1;
-    while (sum + 4 <= m_.screenLines && log.StepBack()) {
+    while (sum + 4 <= m_.screenLines && back()) {
         sum += lines_.LineCount(settings_, log.ViewRecord()) + 1;
         if (sum + 4 > m_.screenLines) {
-            log.StepForward();
+            if (filtered)
+                log.NextPassing();
+            else
+                log.StepForward();
             break;
         }
     }

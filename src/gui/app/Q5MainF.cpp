@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/ChannelChange.h"
+#include "app/ChosenLog.h"
 #include "app/Engine.h"
 #include "app/GeneralChange.h"
 #include "app/Language.h"
@@ -698,13 +699,10 @@ void TfmMain::aLogDelClick() {
 
 void TfmMain::OpenLog(const std::filesystem::path& file) {
     if (!AskGoOffline()) return;
-    ctx_.log.CloseView();
-    ctx_.log.Close();
-    ctx_.log.ClearQueue();
-    ctx_.log.Open(file, false);
-    ctx_.run.LogFilePath = file;
+    // A refused file changes nothing but the message.
+    if (!OpenChosenLog(ctx_, file)) return;
     AddRecentFile(file);
-    ctx_.run.LogFromFile = false;
+    tbSt_->SetupStatusTable();
     ShowDisplay(false);
 }
 

@@ -233,8 +233,9 @@ void TfmDruk::btnBrowseClick() {
 
 OutputResult TfmDruk::Run(const std::filesystem::path& target) {
     OutputOptions options;
-    options.interpret = SettingsFromContext(ctx_);
+    options.interpret = SettingsFromLog(ctx_);
     options.descriptions = descriptions_;
+    options.onlineDisplay = ctx_.settings.OnlineDisplay != 0;
     options.progress = [this](int percent) { return Progress(percent); };
     std::unique_ptr<PainterCanvas> canvas;
     if (PdfChosen())

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Engine.h"
+#include "app/GeneralChange.h"
 #include "common/TextIds.h"
 #include "core/log/LogFixture.h"
 
@@ -155,6 +157,28 @@ TEST_F(LogDisplayTest, ShiftPageMovesFiftyPassingRecordsShiftCtrlFiveThousandOfA
     EXPECT_LE(TopRecord(), home + 5101);
 }
 
+TEST_F(LogDisplayTest, EndFillsThePageWithPassingRecordsAsItDoesWithAll) {
+    StoreN(200);
+    ShowLog();
+    display.Redraw(view_cmd::kEnd, 0);
+    const std::int64_t shown = 200 - TopRecord() + 1;
+    ASSERT_GT(shown, 2);
+    // Every second record passes: the same number of records, from twice as far back.
+    FilterEven();
+    for (const int command : {int{view_cmd::kEnd}, int{view_cmd::kThumb}}) {
+        display.Redraw(view_cmd::kHome, 0);
+        canvas.Forget();
+        display.Redraw(command, command == view_cmd::kThumb ? 1000 : 0);
+        EXPECT_EQ(TopRecord(), 200 - 2 * (shown - 1)) << command;
+        EXPECT_EQ(canvas.Lines().back(), std::string(ctx().Txt(txt::kEndOfLog))) << command;
+    }
+    // A newest record that the filter rejects is left off; the page ends with the one before.
+    TTelegram odd = MakeTelegram(kFrame);
+    log().Store(odd);
+    display.Redraw(view_cmd::kEnd, 0);
+    EXPECT_EQ(TopRecord(), 200 - 2 * (shown - 1));
+}
+
 TEST_F(LogDisplayTest, AViewWhoseBlockWasOverwrittenJumpsToTheEnd) {
     StoreN(kPerBlock * 3);
     ShowLog();
@@ -166,6 +190,44 @@ TEST_F(LogDisplayTest, AViewWhoseBlockWasOverwrittenJumpsToTheEnd) {
     EXPECT_GT(display.Redraw(view_cmd::kRepaint, 0), 990);
     EXPECT_FALSE(log().ViewStale());
     EXPECT_EQ(canvas.Lines().back(), std::string(ctx().Txt(txt::kEndOfLog)));
+}
+
+// A measured value of 50 in a telegram of variant 2 (length code 3: signed bytes), shown as
+// a percentage of the 8-bit scale.
+TTelegram MeasuredValue() {
+    TTelegram t = MakeTelegram(12);
+    t.LenCode = 3;
+    t.DataKind = 1;
+    t.TelNo = 600;
+    const std::uint8_t frame[] = {0x68, 6, 6, 0x68, 5, 0x40, 0x58, 0x0E, 50, 0, 0, 0x16};
+    std::copy(std::begin(frame), std::end(frame), t.Frame);
+    return t;
+}
+
+TEST_F(LogDisplayTest, AGeneralChangeReachesTheLiveLogsHeaderAndTheScreen) {
+    ctx().general.ProtocolVariant = 2;
+    UseRing(4);
+    ctx().settings.DisplayFormat = 4;
+    ctx().settings.DisplayFlag = 0;
+    TTelegram t = MeasuredValue();
+    log().Store(t);
+    Engine engine(ctx());
+    TGeneralParams edited = ctx().general;
+    edited.Scale8 = 100;  // 250 before
+    edited.Type17Option = 1;
+    ApplyGeneralParams(ctx(), engine, edited, {}, {});
+    EXPECT_EQ(log().Header().General.Scale8, 100);
+    EXPECT_EQ(log().Header().General.Type17Option, 1);
+    ShowLog();
+    display.Redraw(view_cmd::kEnd, 0);
+    std::string shown;
+    for (const std::string& line : canvas.Lines()) shown += line + "\n";
+    EXPECT_NE(shown.find("50=50"), std::string::npos) << shown;
+    // The file says so at once, not only when the log is finished.
+    TestContext reader;
+    ASSERT_TRUE(reader->log.OpenForReading(file));
+    EXPECT_EQ(reader->log.Header().General.Scale8, 100);
+    EXPECT_EQ(reader->log.Header().General.Type17Option, 1);
 }
 
 TEST_F(LogDisplayTest, OnlineDisplayScrollsThePaintedLinesUpWhenTheScreenIsFull) {
