@@ -90,8 +90,11 @@ void OpenStartFiles(Context& ctx, const ProgramArguments& line, Descriptions& de
     const std::filesystem::path sendFile =
         line.sendFile.empty() ? StoredOrDefaultSendFile(ctx) : line.sendFile;
     LoadSendFile(ctx, sendFile);
-    ctx.log.Open(ctx.run.LogFilePath, ctx.settings.Option(TSettings::kOptDailyLog),
-                 line.logFile.empty() ? OpenIntent::kOwnLog : OpenIntent::kChosenFile);
+    // The age check begins the program's own live log anew; a log the user named is the
+    // record they want to see and is taken as it is.
+    const bool ownLog = line.logFile.empty();
+    ctx.log.Open(ctx.run.LogFilePath, ownLog && ctx.settings.Option(TSettings::kOptDailyLog),
+                 ownLog ? OpenIntent::kOwnLog : OpenIntent::kChosenFile);
     if (!line.sendFile.empty() && line.logFile.empty()) LoadSendFile(ctx, sendFile);
     const std::filesystem::path desc =
         line.descriptionFile.empty() ? StoredOrDefaultDescriptions(ctx) : line.descriptionFile;

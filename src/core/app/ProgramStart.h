@@ -31,10 +31,10 @@ bool HasExtension(const std::filesystem::path& file, std::string_view ext);
 // and the words for offline and online (texts 673 and 674, any case).
 ProgramArguments ReadCommandLine(Context& ctx, const std::vector<std::string>& args);
 
-// The send telegram file, the log (with the age check of the daily log) and the object
-// descriptions, in that order; a send telegram file named without a log file is loaded
-// again afterwards so that its settings win over the log header's. A description file that
-// cannot be loaded is forgotten.
+// The send telegram file, the log (the live log with the age check of the daily log, a
+// named log as it is) and the object descriptions, in that order; a send telegram file
+// named without a log file is loaded again afterwards so that its settings win over the log
+// header's. A description file that cannot be loaded is forgotten.
 void OpenStartFiles(Context& ctx, const ProgramArguments& line, Descriptions& descriptions);
 
 // A configured port that is not present keeps the program offline.

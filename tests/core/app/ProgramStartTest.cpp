@@ -1,0 +1,115 @@
+// The program's start after the common services: the command line's words and files, the
+// send telegram file, the log and the object descriptions in their order, the clock, and the
+// port check.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/DataFiles.h"
+#include "app/Engine.h"
+#include "app/ProgramStart.h"
+#include "app/TimeBase.h"
+#include "common/TextIds.h"
+#include "interpret/Descriptions.h"
+#include "log/SendFile.h"
+#include "support/TempDir.h"
+#include "support/TestContext.h"
+
+namespace vadrix::testing {
+namespace {
+
+constexpr int kToday = 10;  // the fake clock's day of December 2026
+
+// A context in English over a data folder of its own, the fake clock on today at noon.
+struct StartRig {
+    StartRig() {
+        tc.clock.autoStep = 1;  // the clock's start-up wait sees the clock move
+        EXPECT_TRUE(tc->texts.LoadFile(std::string(VADRIX_SOURCE_DIR) + "/lang/Q5Text.usa").ok());
+        tc->run.DataDirectory = dir.path();
+    }
+
+    std::filesystem::path LiveLog() { return DataFileName(*tc, txt::kLogFileName); }
+
+    // A log of one record stored on the given day, whose header carries scale as Scale8.
+    void WriteLog(const std::filesystem::path& file, int scale, int day) {
+        TestContext w;
+        w.clock.now.day = day;
+        w->general.Scale8 = scale;
+        w->run.LogFilePath = file;
+        w->log.SetRingBlocks(4);
+        ASSERT_TRUE(w->log.Create());
+        TTelegram rec{};
+        rec.Status = status::kGood;
+        rec.Kind = kind::kVariable;
+        rec.Source = source::kE1;
+        rec.FrameLen = 1;
+        ASSERT_TRUE(w->log.Store(rec));
+        w->log.Close();
+    }
+    // A send telegram file whose header carries scale as Scale8.
+    void WriteSendFile(const std::filesystem::path& file, int scale) {
+        TestContext w;
+        w->general.Scale8 = scale;
+        ASSERT_TRUE(SaveSendFile(*w, file));
+    }
+
+    ProgramArguments Start(const std::vector<std::string>& words) {
+        const ProgramArguments line = ReadCommandLine(*tc, words);
+        OpenStartFiles(*tc, line, descriptions);
+        return line;
+    }
+
+    TempDir dir;
+    TestContext tc;
+    Descriptions descriptions;
+};
+
+// Which file's settings win, which log is in use and what is left of it. The live log holds
+// scale 1, the named log scale 2 (both with one record), the send telegram file scale 3.
+TEST(ProgramStart, TheNamedFilesAreOpenedInTheirOrder) {
+    struct Case {
+        std::vector<std::string> words;
+        bool dailyLog;
+        int liveLogDay;
+        int scale;            // whose settings won
+        const char* logFile;  // nullptr: the live log
+        std::uint32_t records;
+        const char* sendFile;  // nullptr: none loaded
+        const char* what;
+    };
+    const int kDefaultScale = TGeneralParams{}.Scale8;  // a new log takes nothing over
+    const Case cases[] = {
+        {{}, false, kToday, 1, nullptr, 1, nullptr, "nothing named"},
+        {{"line.st8"}, false, kToday, 3, nullptr, 1, "line.st8", "send file wins over log"},
+        {{"old.lg8", "line.st8"}, false, kToday, 2, "old.lg8", 1, "line.st8", "log wins"},
+        {{}, true, kToday - 3, kDefaultScale, nullptr, 0, nullptr, "old live log begins anew"},
+        {{"old.lg8"}, true, kToday, 2, "old.lg8", 1, nullptr, "old named log is kept"},
+        {{"line.st8", "old.lg8"}, true, kToday, 2, "old.lg8", 1, "line.st8", "both, daily"},
+    };
+    for (const Case& c : cases) {
+        StartRig rig;
+        rig.tc->settings.Options[TSettings::kOptDailyLog] = c.dailyLog ? 1 : 0;
+        rig.WriteLog(rig.LiveLog(), 1, c.liveLogDay);
+        rig.WriteLog(rig.dir / "old.lg8", 2, kToday - 3);
+        rig.WriteSendFile(rig.dir / "line.st8", 3);
+        std::vector<std::string> words;
+        for (const std::string& w : c.words) words.push_back((rig.dir / w).string());
+
+        rig.Start(words);
+        const std::filesystem::path log = c.logFile ? rig.dir / c.logFile : rig.LiveLog();
+        EXPECT_EQ(rig.tc->general.Scale8, c.scale) << c.what;
+        EXPECT_EQ(rig.tc->run.LogFilePath, log) << c.what;
+        EXPECT_EQ(rig.tc->log.FilePath(), log) << c.what;
+        EXPECT_EQ(rig.tc->run.LogFromFile, c.logFile != nullptr) << c.what;
+        EXPECT_EQ(rig.tc->log.RecordCount(), c.records) << c.what;
+        EXPECT_EQ(rig.tc->run.AuxFilePath,
+                  c.sendFile ? rig.dir / c.sendFile : std::filesystem::path())
+            << c.what;
+        EXPECT_TRUE(rig.tc.ui.messages.empty()) << c.what;
+        rig.tc->log.Close();
+    }
+}
+
+}  // namespace
+}  // namespace vadrix::testing
