@@ -164,5 +164,20 @@ TEST_F(CliRunFilesTest, ANamedLogIsKeptWhateverItsAge) {
     EXPECT_EQ(testing::LogStatuses(old), (std::vector<int>{48, 49})) << r.output;
 }
 
+// The settings keep the full name of a send telegram file named by a relative one, so that
+// the program finds it when it next starts in another folder.
+TEST_F(CliRunFilesTest, TheSendFileIsStoredWithItsFullName) {
+    testing::TestContext setUp;
+    ASSERT_TRUE(SaveSendFile(*setUp, dir / "line.st8"));
+    const testing::CliRun r = RunOffline("line.st8");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    TSettings settings;
+    ASSERT_TRUE(ReadSettingsFile(SettingsFile(), settings));
+    const std::filesystem::path stored = StoredFileName(settings.AuxFileName);
+    EXPECT_TRUE(stored.is_absolute()) << stored;
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::equivalent(stored, dir / "line.st8", ec)) << stored;
+}
+
 }  // namespace
 }  // namespace vadrix

@@ -64,7 +64,9 @@ ProgramArguments ReadCommandLine(Context& ctx, const std::vector<std::string>& a
     ctx.run.LogFromFile = false;
     for (const std::string& word : args) {
         if (ReadSwitch(ctx, word)) continue;
-        const std::filesystem::path file(word);
+        // Full names: the send telegram and description files reach the settings, which
+        // must still find them when the program next starts in another folder.
+        const std::filesystem::path file = FullFileName(word);
         if (HasExtension(file, ctx.Txt(txt::kLogFileExt))) {
             line.logFile = file;
             ctx.run.LogFilePath = file;

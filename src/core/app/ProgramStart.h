@@ -28,7 +28,8 @@ struct ProgramArguments {
 bool HasExtension(const std::filesystem::path& file, std::string_view ext);
 
 // Reads the switches "t" and "t2" (after "-" or "/", any case), files by their extension
-// and the words for offline and online (texts 673 and 674, any case).
+// (taken with their full names) and the words for offline and online (texts 673 and 674,
+// any case).
 ProgramArguments ReadCommandLine(Context& ctx, const std::vector<std::string>& args);
 
 // The send telegram file, the log (the live log with the age check of the daily log, a

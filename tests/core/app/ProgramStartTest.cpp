@@ -111,5 +111,20 @@ TEST(ProgramStart, TheNamedFilesAreOpenedInTheirOrder) {
     }
 }
 
+TEST(ProgramStart, NamesAreTakenWithTheirFullNames) {
+    StartRig rig;
+    const ProgramArguments line =
+        ReadCommandLine(*rig.tc, {"rec.lg8", "sub/line.st8", "../plant.txt"});
+    const std::filesystem::path here = std::filesystem::current_path();
+    EXPECT_EQ(line.logFile, here / "rec.lg8");
+    EXPECT_EQ(rig.tc->run.LogFilePath, here / "rec.lg8");
+    EXPECT_EQ(line.sendFile, here / "sub/line.st8");
+    EXPECT_EQ(line.descriptionFile, (here / "../plant.txt").lexically_normal());
+
+    // Whatever reaches the settings is a full name, so another folder finds it next time.
+    StoreFileName(rig.tc->settings.AuxFileName, "line.st8");
+    EXPECT_EQ(StoredFileName(rig.tc->settings.AuxFileName), here / "line.st8");
+}
+
 }  // namespace
 }  // namespace vadrix::testing
