@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/DataFiles.h"
+#include "app/TimeBase.h"
 #include "channel/Channel.h"
 #include "common/TextIds.h"
 #include "log/SendFile.h"
@@ -89,6 +90,9 @@ ProgramArguments ReadCommandLine(Context& ctx, const std::vector<std::string>& a
 }
 
 void OpenStartFiles(Context& ctx, const ProgramArguments& line, Descriptions& descriptions) {
+    // Everything stamped from here on, offline too, carries the local time, not the time
+    // since the machine started.
+    InitClock(ctx);
     const std::filesystem::path sendFile =
         line.sendFile.empty() ? StoredOrDefaultSendFile(ctx) : line.sendFile;
     LoadSendFile(ctx, sendFile);

@@ -126,5 +126,19 @@ TEST(ProgramStart, NamesAreTakenWithTheirFullNames) {
     EXPECT_EQ(StoredFileName(rig.tc->settings.AuxFileName), here / "line.st8");
 }
 
+TEST(ProgramStart, TheClockTellsTheTimeOfDayFromTheStartOn) {
+    StartRig rig;
+    rig.tc.clock.ms = 5 * 3600 * 1000;  // five hours since the machine started
+    rig.Start({});
+    EXPECT_NEAR(TimeOfDay(*rig.tc), 0.5, 0.001);  // noon, offline
+
+    // The reset marker carries that time too.
+    Engine engine(*rig.tc);
+    engine.ResetCounters();
+    ASSERT_TRUE(rig.tc->log.OpenView());
+    rig.tc->log.ViewToEnd();
+    EXPECT_NEAR(rig.tc->log.ViewRecord().Time, DateSerial(2026, 12, kToday) + 0.5, 0.001);
+}
+
 }  // namespace
 }  // namespace vadrix::testing
