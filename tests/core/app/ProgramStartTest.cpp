@@ -65,6 +65,38 @@ struct StartRig {
     Descriptions descriptions;
 };
 
+TEST(ProgramStart, TheWordsSetTheOnlineStateAndTheSwitches) {
+    struct Case {
+        std::vector<std::string> words;
+        std::uint8_t storedOnline;
+        std::uint8_t online;
+        bool onlineWord;
+        bool testMode;
+        bool displayTiming;
+        std::vector<std::string> ignored;
+    };
+    const Case cases[] = {
+        {{"OFFLINE"}, 1, 0, true, false, false, {}},
+        {{"online"}, 0, 1, true, false, false, {}},
+        {{"Offline", "Online"}, 0, 1, true, false, false, {}},  // the last word counts
+        {{"-T", "/t2"}, 1, 1, false, true, true, {}},
+        {{"plain", "-x", "t"}, 1, 1, false, false, false, {"plain", "-x", "t"}},
+    };
+    for (const Case& c : cases) {
+        StartRig rig;
+        rig.tc->settings.Online = c.storedOnline;
+        const ProgramArguments line = ReadCommandLine(*rig.tc, c.words);
+        const std::string what = ::testing::PrintToString(c.words);
+        EXPECT_EQ(rig.tc->settings.Online, c.online) << what;
+        EXPECT_EQ(line.onlineWord, c.onlineWord) << what;
+        EXPECT_EQ(rig.tc->run.TestMode, c.testMode) << what;
+        EXPECT_EQ(rig.tc->run.DisplayTiming, c.displayTiming) << what;
+        EXPECT_EQ(line.ignored, c.ignored) << what;
+        EXPECT_EQ(rig.tc->run.LogFilePath, rig.LiveLog()) << what;
+        EXPECT_FALSE(rig.tc->run.LogFromFile) << what;
+    }
+}
+
 // Which file's settings win, which log is in use and what is left of it. The live log holds
 // scale 1, the named log scale 2 (both with one record), the send telegram file scale 3.
 TEST(ProgramStart, TheNamedFilesAreOpenedInTheirOrder) {
@@ -111,6 +143,18 @@ TEST(ProgramStart, TheNamedFilesAreOpenedInTheirOrder) {
     }
 }
 
+TEST(ProgramStart, ADescriptionFileThatCannotBeLoadedIsForgotten) {
+    StartRig rig;
+    const auto good = rig.dir.Write("plant.txt", "");
+    rig.Start({good.string()});
+    EXPECT_EQ(StoredFileName(rig.tc->settings.DescriptionFile), good);
+
+    StartRig again;
+    StoreFileName(again.tc->settings.DescriptionFile, good);
+    again.Start({(again.dir / "missing.txt").string()});
+    EXPECT_EQ(again.tc->settings.DescriptionFile.str(), "");
+}
+
 TEST(ProgramStart, NamesAreTakenWithTheirFullNames) {
     StartRig rig;
     const ProgramArguments line =
@@ -138,6 +182,48 @@ TEST(ProgramStart, TheClockTellsTheTimeOfDayFromTheStartOn) {
     ASSERT_TRUE(rig.tc->log.OpenView());
     rig.tc->log.ViewToEnd();
     EXPECT_NEAR(rig.tc->log.ViewRecord().Time, DateSerial(2026, 12, kToday) + 0.5, 0.001);
+}
+
+TEST(ProgramStart, AConfiguredPortThatIsAbsentKeepsTheProgramOffline) {
+    struct Case {
+        std::uint32_t com1, com2;
+        std::vector<int> present;
+        std::uint8_t online;
+    };
+    const Case cases[] = {
+        {1, 2, {1, 2, 3}, 1},
+        {1, 2, {1}, 0},
+        {4, 0, {4}, 1},  // no port is no missing port
+        {4, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        StartRig rig;
+        rig.tc->settings.Online = 1;
+        rig.tc->emse1.P.ComNumber = c.com1;
+        rig.tc->emse2.P.ComNumber = c.com2;
+        CheckConfiguredPorts(*rig.tc, c.present);
+        EXPECT_EQ(rig.tc->settings.Online, c.online) << c.com1 << "," << c.com2;
+    }
+}
+
+// Going online leaves a log named on the command line in use, records and all; once the open
+// command has taken its place (and cleared the mark), going online takes the live log.
+TEST(ProgramStart, TheOnlineSwitchKeepsALogFromTheCommandLine) {
+    for (const bool fromCommandLine : {true, false}) {
+        StartRig rig;
+        rig.tc->settings.Options[TSettings::kOptDailyLog] = 1;
+        const std::filesystem::path named = rig.dir / "old.lg8";
+        rig.WriteLog(named, 2, kToday - 3);
+        rig.Start({named.string()});
+        Engine engine(*rig.tc);
+        rig.tc->run.LogFromFile = fromCommandLine;
+        engine.ToggleOnline();
+        const std::filesystem::path expected = fromCommandLine ? named : rig.LiveLog();
+        EXPECT_EQ(rig.tc->run.LogFilePath, expected) << fromCommandLine;
+        EXPECT_EQ(rig.tc->log.FilePath(), expected) << fromCommandLine;
+        EXPECT_EQ(rig.tc->log.RecordCount(), fromCommandLine ? 1u : 0u);
+        rig.tc->log.Close();
+    }
 }
 
 }  // namespace
