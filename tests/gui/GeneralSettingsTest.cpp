@@ -17,6 +17,7 @@
 #include "app/Language.h"
 #include "common/TextIds.h"
 #include "gui/app/Q5MainF.h"
+#include "gui/app/Q5StatusTable.h"
 #include "gui/common/Form.h"
 #include "gui/common/QtText.h"
 #include "gui/dialogs/Q5AlgF.h"
@@ -161,6 +162,36 @@ TEST_F(GeneralSettingsTest, ANewDataFolderIsMadeOnRequestAndTheFilesGoThere) {
     QTest::mouseClick(no.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     EXPECT_NE(no.result(), QDialog::Accepted);
     EXPECT_FALSE(std::filesystem::exists(dir / "nope"));
+}
+
+// Through the window: the log taken along into a new data folder is the program's live log
+// again, opened with the age check of the daily log, and the log display shows it.
+TEST_F(GeneralSettingsTest, ANewDataFolderOpensTheLiveLogWithItsAgeCheckInTheLogDisplay) {
+    ctx().settings.Options[TSettings::kOptDailyLog] = 1;
+    rig.tc.clock.now.day -= 3;  // a record from three days ago
+    TTelegram rec{};
+    rec.Kind = kind::kVariable;
+    rec.Source = source::kE1;
+    rec.FrameLen = 1;
+    ASSERT_TRUE(ctx().log.Store(rec));
+    rig.tc.clock.now.day += 3;
+    ctx().run.LogFromFile = true;
+    const std::filesystem::path target = dir / "elsewhere";
+    std::filesystem::create_directories(target);
+    TfmMain& w = Window();
+    ASSERT_EQ(ctx().settings.OnlineDisplay, 1);
+
+    Drive<TfmAlg>("miAllg", [&](TfmAlg& d) {
+        d.findChild<QLineEdit*>("edLogVerz")
+            ->setText(QString::fromStdString(target.string()) + "/");
+    });
+    EXPECT_EQ(ctx().log.FilePath(), DataFileName(ctx(), txt::kLogFileName));
+    EXPECT_EQ(ctx().log.FilePath().parent_path(), target);
+    EXPECT_EQ(ctx().log.RecordCount(), 0u);
+    EXPECT_FALSE(ctx().run.LogFromFile);
+    EXPECT_EQ(ctx().settings.OnlineDisplay, 0);
+    EXPECT_FALSE(w.StatusTable()->isVisible());
+    EXPECT_TRUE(ctx().log.ViewOpen());
 }
 
 TEST_F(GeneralSettingsTest, TheTerminalModeRunsOnceAndIsNeverStored) {

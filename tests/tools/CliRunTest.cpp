@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "CliRun.h"
+#include "LogFixtures.h"
 #include "app/Context.h"
 #include "app/SendDefaults.h"
 #include "channel/Channel.h"
+#include "common/Settings.h"
 #include "log/SendFile.h"
 #include "runtime/SerialPtyPair.h"
 #include "support/Frames.h"
@@ -126,6 +128,55 @@ TEST_F(CliRunTest, SigtermLeavesAValidLogAndSavedSettings) {
     EXPECT_EQ(info.exitCode, 0) << info.output;
     const testing::CliRun status2 = testing::RunCli(dir, "status");
     EXPECT_EQ(status2.exitCode, 0) << status2.output;
+}
+
+// The recorder's words and files as the program takes them, offline, without a line.
+class CliRunFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!testing::HaveLanguageFiles()) GTEST_SKIP() << "no language files";
+        testing::PlaceCliWithTexts(dir);
+    }
+    testing::CliRun RunOffline(const std::string& words) {
+        return testing::RunCli(dir, "run " + words + " Offline --lang usa --duration 1");
+    }
+    std::filesystem::path SettingsFile() { return dir / "data/Tavrel/DemoQ5/Q5Setup.cfg"; }
+
+    testing::TempDir dir;
+};
+
+// A log named on the command line is the record the user wants to see: the age check of the
+// daily log, which begins the program's own live log anew, leaves it as it is.
+TEST_F(CliRunFilesTest, ANamedLogIsKeptWhateverItsAge) {
+    TSettings settings;
+    settings.Options[TSettings::kOptDailyLog] = 1;
+    ASSERT_TRUE(WriteSettingsFile(dir / "Q5Setup.cfg", settings));  // found beside the tool
+    const std::filesystem::path old = dir / "old.lg8";
+    {
+        testing::FixtureRecorder r(old);
+        r.tc.clock.now.year = 2020;
+        r.Event(48);
+        r.Event(49);
+    }
+    ASSERT_EQ(testing::LogRecords(old).size(), 2u);
+    const testing::CliRun r = RunOffline("old.lg8");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(testing::LogStatuses(old), (std::vector<int>{48, 49})) << r.output;
+}
+
+// The settings keep the full name of a send telegram file named by a relative one, so that
+// the program finds it when it next starts in another folder.
+TEST_F(CliRunFilesTest, TheSendFileIsStoredWithItsFullName) {
+    testing::TestContext setUp;
+    ASSERT_TRUE(SaveSendFile(*setUp, dir / "line.st8"));
+    const testing::CliRun r = RunOffline("line.st8");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    TSettings settings;
+    ASSERT_TRUE(ReadSettingsFile(SettingsFile(), settings));
+    const std::filesystem::path stored = StoredFileName(settings.AuxFileName);
+    EXPECT_TRUE(stored.is_absolute()) << stored;
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::equivalent(stored, dir / "line.st8", ec)) << stored;
 }
 
 }  // namespace

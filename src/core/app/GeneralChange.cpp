@@ -18,7 +18,8 @@ bool Ask(const GeneralChangeHooks& hooks, int text) {
 }
 
 // The log and the send telegram file go along into the new data directory; the log is
-// opened again from there.
+// opened again from there as the program's own live log, with the age check of the daily
+// log, and shown.
 void MoveDataFiles(Context& ctx, const std::filesystem::path& dataDirectory,
                    const GeneralChangeHooks& hooks) {
     const std::filesystem::path oldLog = ctx.log.FilePath();
@@ -30,7 +31,9 @@ void MoveDataFiles(Context& ctx, const std::filesystem::path& dataDirectory,
     CopyDataFile(ctx, oldSend, DataFileName(ctx, txt::kSendFileName));
     if (hooks.saveSettings) hooks.saveSettings();
     ctx.run.LogFilePath = newLog;
-    ctx.log.Open(newLog, false);
+    ctx.run.LogFromFile = false;
+    ctx.log.Open(newLog, ctx.settings.Option(TSettings::kOptDailyLog), OpenIntent::kOwnLog);
+    if (hooks.showLogDisplay) hooks.showLogDisplay();
 }
 
 }  // namespace

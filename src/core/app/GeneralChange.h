@@ -18,6 +18,8 @@ struct GeneralChangeHooks {
     std::function<bool(int text)> askYesNo;
     // The settings are written (the data directory is part of them).
     std::function<void()> saveSettings;
+    // The log was opened from the new data directory: show it in the log display.
+    std::function<void()> showLogDisplay;
 };
 
 GeneralChange ApplyGeneralParams(Context& ctx, Engine& engine, const TGeneralParams& edited,

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/DataFiles.h"
+#include "app/TimeBase.h"
 #include "channel/Channel.h"
 #include "common/TextIds.h"
 #include "log/SendFile.h"
@@ -64,7 +65,9 @@ ProgramArguments ReadCommandLine(Context& ctx, const std::vector<std::string>& a
     ctx.run.LogFromFile = false;
     for (const std::string& word : args) {
         if (ReadSwitch(ctx, word)) continue;
-        const std::filesystem::path file(word);
+        // Full names: the send telegram and description files reach the settings, which
+        // must still find them when the program next starts in another folder.
+        const std::filesystem::path file = FullFileName(word);
         if (HasExtension(file, ctx.Txt(txt::kLogFileExt))) {
             line.logFile = file;
             ctx.run.LogFilePath = file;
@@ -87,11 +90,17 @@ ProgramArguments ReadCommandLine(Context& ctx, const std::vector<std::string>& a
 }
 
 void OpenStartFiles(Context& ctx, const ProgramArguments& line, Descriptions& descriptions) {
+    // Everything stamped from here on, offline too, carries the local time, not the time
+    // since the machine started.
+    InitClock(ctx);
     const std::filesystem::path sendFile =
         line.sendFile.empty() ? StoredOrDefaultSendFile(ctx) : line.sendFile;
     LoadSendFile(ctx, sendFile);
-    ctx.log.Open(ctx.run.LogFilePath, ctx.settings.Option(TSettings::kOptDailyLog),
-                 line.logFile.empty() ? OpenIntent::kOwnLog : OpenIntent::kChosenFile);
+    // The age check begins the program's own live log anew; a log the user named is the
+    // record they want to see and is taken as it is.
+    const bool ownLog = line.logFile.empty();
+    ctx.log.Open(ctx.run.LogFilePath, ownLog && ctx.settings.Option(TSettings::kOptDailyLog),
+                 ownLog ? OpenIntent::kOwnLog : OpenIntent::kChosenFile);
     if (!line.sendFile.empty() && line.logFile.empty()) LoadSendFile(ctx, sendFile);
     const std::filesystem::path desc =
         line.descriptionFile.empty() ? StoredOrDefaultDescriptions(ctx) : line.descriptionFile;

@@ -1,8 +1,8 @@
 #pragma once
 // The program's start after the common services and its close, as far as no window is
-// needed: the command line, the send telegram file, the live log with its age check, the
-// object descriptions, the port check; at the end ports, log and send telegram file in
-// order.
+// needed: the command line, the clock, the send telegram file, the live log with its age
+// check, the object descriptions, the port check; at the end ports, log and send telegram
+// file in order.
 
 #include <filesystem>
 #include <string>
@@ -28,13 +28,15 @@ struct ProgramArguments {
 bool HasExtension(const std::filesystem::path& file, std::string_view ext);
 
 // Reads the switches "t" and "t2" (after "-" or "/", any case), files by their extension
-// and the words for offline and online (texts 673 and 674, any case).
+// (taken with their full names) and the words for offline and online (texts 673 and 674,
+// any case).
 ProgramArguments ReadCommandLine(Context& ctx, const std::vector<std::string>& args);
 
-// The send telegram file, the log (with the age check of the daily log) and the object
-// descriptions, in that order; a send telegram file named without a log file is loaded
-// again afterwards so that its settings win over the log header's. A description file that
-// cannot be loaded is forgotten.
+// The clock set to the local time, then the send telegram file, the log (the live log with
+// the age check of the daily log, a named log as it is) and the object descriptions, in
+// that order; a send telegram file named without a log file is loaded again afterwards so
+// that its settings win over the log header's. A description file that cannot be loaded is
+// forgotten.
 void OpenStartFiles(Context& ctx, const ProgramArguments& line, Descriptions& descriptions);
 
 // A configured port that is not present keeps the program offline.

@@ -37,8 +37,15 @@ bool ReadSettingsFile(const std::filesystem::path& file, TSettings& dst) {
     return TakeOverSettings(dst, bytes);
 }
 
+std::filesystem::path FullFileName(const std::filesystem::path& file) {
+    if (file.empty() || file.is_absolute()) return file;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    return ec ? file : full.lexically_normal();
+}
+
 void StoreFileName(PString<256>& field, const std::filesystem::path& file) {
-    const std::string name = file.string();
+    const std::string name = FullFileName(file).string();
     field.assign(Utf8Prefix(name, field.chars.size()));
 }
 

@@ -854,6 +854,7 @@ void TfmMain::miAllgClick() {
             GeneralChangeHooks hooks;
             hooks.askYesNo = [this](int text) { return Ask(text) == MessageResult::kYes; };
             hooks.saveSettings = saveSettings;
+            hooks.showLogDisplay = [this] { ShowDisplay(false); };
             ApplyGeneralParams(ctx_, engine_, dialog.Params(), dialog.DataDirectory(), hooks);
             break;
         }

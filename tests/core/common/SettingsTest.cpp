@@ -206,16 +206,18 @@ TEST(StoredFileNames, UnicodeNamesAreKeptWholeOrCutBeforeACharacter) {
         std::string name;
         std::string stored;
     };
-    const std::string a254(254, 'a');
+    // Full names of n bytes, as the settings keep them.
+    const auto full = [](std::size_t n, char c) { return "/" + std::string(n - 1, c); };
+    const std::string a254 = full(254, 'a');
     const Case cases[] = {
         {"/data/Q\xC3\xBC"
          "e.pa8",
          "/data/Q\xC3\xBC"
          "e.pa8"},                  // kept as UTF-8
         {a254 + "\xC3\xA9", a254},  // 256 bytes: the character goes
-        {std::string(253, 'a') + "\xC3\xA9", std::string(253, 'a') + "\xC3\xA9"},
-        {std::string(252, 'a') + "\xF0\x9F\x98\x80", std::string(252, 'a')},
-        {std::string(300, 'b'), std::string(255, 'b')},
+        {full(253, 'a') + "\xC3\xA9", full(253, 'a') + "\xC3\xA9"},
+        {full(252, 'a') + "\xF0\x9F\x98\x80", full(252, 'a')},
+        {full(300, 'b'), full(255, 'b')},
     };
     for (const Case& c : cases) {
         PString<256> field;
