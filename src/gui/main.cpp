@@ -3,13 +3,21 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "gui/app/EarlyAnswer.h"
 #include "gui/app/ProgramMain.h"
 #include "runtime/Demo.h"
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (const auto answer = vadrix::AnswerBeforeStart(
+            args, [](const char* name) { return static_cast<const char*>(std::getenv(name)); })) {
+        std::fputs(answer->text.c_str(), answer->toStderr ? stderr : stdout);
+        return answer->exitCode;
+    }
     QApplication app(argc, argv);
     vadrix::ProgramOptions options;
     for (int i = 1; i < argc; ++i) options.words.emplace_back(argv[i]);
