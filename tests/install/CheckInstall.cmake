@@ -31,7 +31,7 @@ foreach(needed "Format: https://www.debian.org/doc/packaging-manuals/copyright-f
 endforeach()
 file(READ ${SOURCE_DIR}/LICENSE license)
 string(FIND "${license}" "GNU GENERAL PUBLIC LICENSE\n                       Version 3, 29 June 2007" at)
-if(NOT at EQUAL 0)
+if(at LESS 0 OR at GREATER 100)
   message(FATAL_ERROR "LICENSE is not the GNU General Public License, version 3")
 endif()
 file(REMOVE_RECURSE ${PREFIX})
