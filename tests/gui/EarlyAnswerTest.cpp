@@ -43,7 +43,9 @@ TEST(EarlyAnswerTest, TheDisplayTheToolkitWillNeed) {
             return it == c.env.end() ? nullptr : it->second.c_str();
         });
         EXPECT_EQ(answer ? answer->exitCode : -1, c.code);
-        if (answer) EXPECT_EQ(answer->toStderr, c.code != 0);
+        if (answer) {
+            EXPECT_EQ(answer->toStderr, c.code != 0);
+        }
     }
 }
 
