@@ -10,6 +10,7 @@
 #include "gui/app/EarlyAnswer.h"
 #include "gui/app/ProgramMain.h"
 #include "runtime/Demo.h"
+#include "runtime/StopSignals.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
         return answer->exitCode;
     }
     QApplication app(argc, argv);
+    // From here on a stop signal closes the program as Exit does; one that comes while the
+    // demo starts waits for the window.
+    vadrix::StopSignals stopSignals;
     vadrix::ProgramOptions options;
     for (int i = 1; i < argc; ++i) options.words.emplace_back(argv[i]);
 
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
         options.lockDirectory = launch.lockDirectory;
         options.ports = launch.ports;
     }
+    options.stopSignals = &stopSignals;
     const int code = vadrix::RunProgram(options);
     demo.Stop();  // quitting the program ends the simulated line
     return code;
