@@ -3,14 +3,26 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "gui/app/EarlyAnswer.h"
 #include "gui/app/ProgramMain.h"
 #include "runtime/Demo.h"
+#include "runtime/StopSignals.h"
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (const auto answer = vadrix::AnswerBeforeStart(
+            args, [](const char* name) { return static_cast<const char*>(std::getenv(name)); })) {
+        std::fputs(answer->text.c_str(), answer->toStderr ? stderr : stdout);
+        return answer->exitCode;
+    }
     QApplication app(argc, argv);
+    // From here on a stop signal closes the program as Exit does; one that comes while the
+    // demo starts waits for the window.
+    vadrix::StopSignals stopSignals;
     vadrix::ProgramOptions options;
     for (int i = 1; i < argc; ++i) options.words.emplace_back(argv[i]);
 
@@ -43,6 +55,7 @@ int main(int argc, char** argv) {
         options.lockDirectory = launch.lockDirectory;
         options.ports = launch.ports;
     }
+    options.stopSignals = &stopSignals;
     const int code = vadrix::RunProgram(options);
     demo.Stop();  // quitting the program ends the simulated line
     return code;

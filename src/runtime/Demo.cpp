@@ -1,5 +1,6 @@
 #include "runtime/Demo.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdlib>
@@ -17,10 +18,16 @@ QString Q(const std::filesystem::path& p) {
 }
 
 // The simulators and the set-up: stations 5, 7 and 9 polled by channel 1 in the direct
-// variant, or the monitor device's built-in scenario in variant 1.
+// variant, or the monitor device's built-in scenario in variant 1. A simulator ends with the
+// program however the program ends, also when it is killed.
 QStringList SimulatorArguments(DemoMode mode, const std::filesystem::path& link) {
-    if (mode == DemoMode::kMonitor) return {"monitor", "--pty", "--link", Q(link)};
-    return {"station", "--address", "5,7,9", "--interval", "400", "--pty", "--link", Q(link)};
+    QStringList args = mode == DemoMode::kMonitor
+                           ? QStringList{"monitor"}
+                           : QStringList{"station", "--address", "5,7,9", "--interval", "400"};
+    args << "--pty"
+         << "--link" << Q(link) << "--parent"
+         << QString::number(QCoreApplication::applicationPid());
+    return args;
 }
 
 QStringList SetupArguments(DemoMode mode, const std::filesystem::path& file) {

@@ -1,4 +1,5 @@
-// The information box: caption, button and the lines with the program's own version data.
+// The information box: caption, button and the lines with the program's own version data and
+// its licence.
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,9 @@ TEST_F(InfoBoxTest, ShowsTitleVersionBuildAndRights) {
                     .match(list->item(4)->text())
                     .hasMatch())
         << list->item(4)->text().toStdString();
-    EXPECT_EQ(list->item(6)->text(), "All rights reserved.");
+    EXPECT_EQ(list->item(6)->text(),
+              "Free software under the GNU General Public License, version 3 or later; without "
+              "any warranty.");
 }
 
 TEST_F(InfoBoxTest, OkClosesTheModalBox) {

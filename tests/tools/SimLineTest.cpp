@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "PtyMasterPort.h"
@@ -10,6 +14,7 @@
 #include "ToolsQtApp.h"
 #include "runtime/SerialPtyPair.h"
 #include "runtime/TermiosSerialPort.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 namespace vadrix {
@@ -80,6 +85,51 @@ TEST(SimLineTest, EchoSimulatorRunsOnItsPtyAndStopsCleanly) {
     EXPECT_EQ(echo.Stop(), 0) << echo.Log();
     EXPECT_FALSE(std::filesystem::is_symlink(link));
     EXPECT_NE(echo.Log().find("echoed 7 bytes"), std::string::npos) << echo.Log();
+}
+
+// With --parent a simulator ends when the process that started it ends, also when that one
+// is killed and cannot stop it: here a shell that starts it in the background and waits.
+TEST(SimLineTest, ASimulatorEndsWhenItsParentIsKilled) {
+    testing::TempDir dir;
+    const QString link = QString::fromStdString((dir / "line").string());
+    const QString log = QString::fromStdString((dir / "sim.log").string());
+    QProcess shell;
+    shell.start("/bin/sh", {"-c",
+                            "\"$0\" echo --pty --link \"$1\" --parent $$ >/dev/null 2>\"$2\" &\n"
+                            "echo $!\nwait",
+                            VADRIX_SIM, link, log});
+    ASSERT_TRUE(shell.waitForReadyRead(10000));
+    const long sim = shell.readLine().trimmed().toLong();
+    ASSERT_GT(sim, 0);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000) QThread::msleep(20);
+        return done();
+    };
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::is_symlink(link.toStdString()); }))
+        << testing::ReadFileText(log.toStdString());
+
+    shell.kill();
+    shell.waitForFinished(10000);
+    EXPECT_TRUE(waitFor([&] { return testing::ProcessEnded(sim); }));
+    // It stopped as on SIGTERM: its link is gone.
+    EXPECT_FALSE(std::filesystem::is_symlink(link.toStdString()))
+        << testing::ReadFileText(log.toStdString());
+    testing::KillLeftover(sim, "vadrix-sim");
+}
+
+// A parent that is not the simulator's, or no process id at all, is refused at the start.
+TEST(SimLineTest, AParentThatIsNotTheStarterIsRefused) {
+    for (const QString parent : {"1", "0", "12x", ""}) {
+        SCOPED_TRACE(parent.toStdString());
+        QProcess sim;
+        sim.start(VADRIX_SIM, {"echo", "--pty", "--parent", parent});
+        ASSERT_TRUE(sim.waitForFinished(10000));
+        EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sim.exitCode(), 1);
+        EXPECT_TRUE(sim.readAllStandardError().contains("--parent " + parent.toUtf8()));
+    }
 }
 
 }  // namespace

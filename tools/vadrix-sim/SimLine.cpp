@@ -1,20 +1,28 @@
 #include "SimLine.h"
 
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
+#include <QCoreApplication>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "PtyMasterPort.h"
 #include "SimLog.h"
+#include "SimRun.h"
 #include "runtime/TermiosSerialPort.h"
 
 namespace vadrix::sim {
 namespace {
 
 constexpr int kTtyPort = 1;
+constexpr int kParentCheckMs = 200;
 
 bool MakeLink(const std::string& link, const std::string& target, std::string& error) {
     std::error_code ec;
@@ -31,7 +39,38 @@ bool MakeLink(const std::string& link, const std::string& target, std::string& e
 
 std::vector<cli::OptionSpec> LineOptions() {
     return {
-        {"--tty", "", true}, {"--pty", "", false}, {"--link", "", true}, {"--quiet", "-q", false}};
+        {"--tty", "", true},    {"--pty", "", false},     {"--link", "", true},
+        {"--parent", "", true}, {"--quiet", "-q", false},
+    };
+}
+
+// The simulator stops as on SIGTERM when its parent ends. Linux sends that signal at once;
+// elsewhere the parent's id changes when the orphan is handed to another process, which a
+// timer watches. A parent already gone before the watch began is refused at the start.
+bool SimLine::WatchParent(const std::string& word, std::string& error) {
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || errno != 0 || pid < 1) {
+        error = "--parent " + word + ": not a process id";
+        return false;
+    }
+    CatchStopSignals();
+#ifdef __linux__
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+    if (static_cast<long>(::getppid()) != pid) {
+        error = "--parent " + word + ": not the process that started it, or it has ended";
+        return false;
+    }
+    parentWatch_ = std::make_unique<QTimer>();
+    QObject::connect(parentWatch_.get(), &QTimer::timeout, [pid] {
+        if (static_cast<long>(::getppid()) == pid) return;
+        SimLog("process %ld that started it has ended", pid);
+        QCoreApplication::quit();
+    });
+    parentWatch_->start(kParentCheckMs);
+    return true;
 }
 
 SimLine::~SimLine() {
@@ -42,6 +81,8 @@ SimLine::~SimLine() {
 bool SimLine::Open(const cli::CommandLine& args, const SerialSettings& settings,
                    std::string& error) {
     SetQuiet(args.Has("--quiet"));
+    if (const auto parent = args.Value("--parent"))
+        if (!WatchParent(*parent, error)) return false;
     const auto tty = args.Value("--tty");
     const bool pty = args.Has("--pty");
     if (tty.has_value() == pty) {

@@ -25,15 +25,6 @@ extern "C" void OnStopSignal(int) {
     [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &b, 1);
 }
 
-void CatchStopSignals() {
-    if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    ::sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
-}
-
 // What the device still has queued goes out, for at most half a second.
 void DrainOutput(SerialPort& port) {
     QElapsedTimer waited;
@@ -43,6 +34,15 @@ void DrainOutput(SerialPort& port) {
 }
 
 }  // namespace
+
+void CatchStopSignals() {
+    if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    ::sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
 
 int RunDevice(SerialPort& port, SimDevice& device) {
     CatchStopSignals();

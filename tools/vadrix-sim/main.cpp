@@ -34,7 +34,8 @@ void Usage(std::FILE* to) {
     std::fputs(kLineOptionsHelp, to);
     std::fputs(
         "'vadrix-sim COMMAND --help' describes a command's own options.\n"
-        "The simulator logs what it does on standard error and stops on SIGINT or SIGTERM.\n",
+        "The simulator logs what it does on standard error and stops on SIGINT or SIGTERM,\n"
+        "and with --parent when the process that started it ends.\n",
         to);
 }
 

@@ -20,6 +20,7 @@
 #include "runtime/PortScan.h"
 #include "runtime/QtClock.h"
 #include "runtime/QtEventLoop.h"
+#include "runtime/StopSignals.h"
 #include "runtime/TermiosSerialPort.h"
 
 namespace vadrix {
@@ -61,6 +62,16 @@ void ApplyFolders(DesktopPlatform& platform, const ProgramOptions& o) {
 }
 
 }  // namespace
+
+// Bounded, in case a box refuses to close.
+void CloseOnStopSignal(QWidget& window) {
+    for (int i = 0; i < 16; ++i) {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box == &window) break;
+        box->close();
+    }
+    window.close();
+}
 
 int RunProgram(const ProgramOptions& options) {
     QtClock clock;
@@ -117,6 +128,8 @@ int RunProgram(const ProgramOptions& options) {
         window.onClose = [&] { driver.Stop(); };
         window.RestorePlacement();
         window.show();
+        if (options.stopSignals)
+            options.stopSignals->Connect([&window](int) { CloseOnStopSignal(window); });
         driver.Start();
         if (const QString grab = qEnvironmentVariable(kGrabDirVariable); !grab.isEmpty())
             ScheduleGrabs(*ctx, window, grab);
@@ -124,6 +137,7 @@ int RunProgram(const ProgramOptions& options) {
         if (qEnvironmentVariableIsSet("VADRIX_QUIT_WHEN_SHOWN"))
             QTimer::singleShot(0, &window, &QWidget::close);
         QApplication::exec();
+        if (options.stopSignals) options.stopSignals->Connect({});
         driver.Stop();
         ui.window = nullptr;
         engine.hooks.portError = nullptr;

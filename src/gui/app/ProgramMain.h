@@ -8,7 +8,11 @@
 #include <utility>
 #include <vector>
 
+class QWidget;
+
 namespace vadrix {
+
+class StopSignals;
 
 struct ProgramOptions {
     std::vector<std::string> words;  // the command line after the program's name
@@ -18,7 +22,13 @@ struct ProgramOptions {
     std::optional<std::filesystem::path> dataHome;
     std::optional<std::filesystem::path> lockDirectory;
     std::vector<std::pair<int, std::string>> ports;  // port number -> device, this run only
+    // When given, SIGINT, SIGTERM and SIGHUP close the window as its Exit command does.
+    StopSignals* stopSignals = nullptr;
 };
+
+// A stop signal closes the window as its Exit command does. An open modal box is cancelled
+// first: the program's close runs only once the box's own loop has returned.
+void CloseOnStopSignal(QWidget& window);
 
 // Needs a QApplication; returns the exit code (99 without a language table).
 int RunProgram(const ProgramOptions& options);

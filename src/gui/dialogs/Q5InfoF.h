@@ -12,7 +12,7 @@ namespace vadrix {
 struct Context;
 
 // The lines of the box: title, version with the product version, the build date and commit,
-// and the rights notice, with empty lines between.
+// and the licence notice, with empty lines between.
 QStringList InfoLines(const Context& ctx);
 
 class TfmInfo : public QDialog {
