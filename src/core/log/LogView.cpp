@@ -116,13 +116,19 @@ std::uint32_t TTelLog::ViewSeqNo() const {
     return SeqNoAt(viewBuf_, viewIndex_.pos[viewSlot_]);
 }
 
+// Records the view could not read are told like blocks it could not read: once.
+void TTelLog::NoteLost(std::int64_t n) {
+    if (n <= 0) return;
+    viewLost_ += static_cast<std::uint64_t>(n);
+    ReportViewReadError();
+}
+
 // The forward walk stands on a record: the records missing since the one it stood on before
 // are those whose numbers lie between.
 void TTelLog::Arrive() {
     if (viewIndex_.empty()) return;
     const std::int64_t seq = ViewSeqNo();
-    if (viewDamage_ && viewAnchored_)
-        viewLost_ += static_cast<std::uint64_t>(std::max<std::int64_t>(seq - viewAnchor_ - 1, 0));
+    if (viewDamage_ && viewAnchored_) NoteLost(seq - viewAnchor_ - 1);
     viewAnchor_ = seq;
     viewAnchored_ = true;
     viewDamage_ = false;
@@ -132,7 +138,7 @@ void TTelLog::Arrive() {
 void TTelLog::LostUpToNewest() {
     if (!viewAnchored_) return;
     const std::int64_t newest = dir_.NewestSeqNo;
-    viewLost_ += static_cast<std::uint64_t>(std::max<std::int64_t>(newest - viewAnchor_, 0));
+    NoteLost(newest - viewAnchor_);
     viewAnchor_ = std::max(viewAnchor_, newest);  // counted once however often it is asked
     viewDamage_ = false;
 }

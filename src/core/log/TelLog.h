@@ -138,8 +138,8 @@ class TTelLog {
     // The records that a walk forward from ViewToStart, or forward steps from a record, found
     // missing where it crossed a damaged stretch of the log (records that fail their checks,
     // blocks that could not be read): told by the numbers of the records on either side, and
-    // at the log's ends by the directory's oldest and newest number. Returns the count since
-    // the last call and clears it.
+    // at the log's ends by the directory's oldest and newest number, and reported as a read
+    // error of the view. Returns the count since the last call and clears it.
     std::uint64_t TakeLostRecords();
 
     // --- Online queue and counters --------------------------------------------------------
@@ -193,6 +193,7 @@ class TTelLog {
     std::uint32_t ViewSeqNo() const;
     bool DamagedFromStart() const;
     void Arrive();
+    void NoteLost(std::int64_t n);
     void LostUpToNewest();
     void KeepDamagedBlock(const TBlockIndex& index, std::uint32_t validBytes);
     void TakeNewestFrom(const TBlockIndex& index);

@@ -317,6 +317,8 @@ TEST_F(OutputTest, ADamagedLogIsWrittenWithoutItsDamagedRecordsAndWithALineForEa
     expected.push_back("*** Records that could not be read: 2 ***");
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(ReadLines(file).back(), tc->Txt(txt::kOutputEnd));
+    ASSERT_EQ(tc.ui.messages.size(), 1u) << "the user is told once";
+    EXPECT_NE(tc.ui.messages[0].text.find(tc->Txt(txt::kLogReadError)), std::string::npos);
 }
 
 TEST_F(OutputTest, AnEmptyLogGivesTheHeadingAndTheEndText) {
