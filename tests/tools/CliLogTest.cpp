@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,6 +273,54 @@ TEST_F(CliLogTest, DumpMatchesItsGoldenText) {
         }
         EXPECT_EQ(r.output, ReadText(golden / name)) << name;
     }
+}
+
+// 0xFF written over the middle of a log made by the program: dump and copy leave out every
+// record that fails its checks (the record whose tail lies under the damage too, which was
+// shown with the damage as its frame), a line marks the gap with the number of records lost,
+// and both end with exit status 1 as for a log cut short.
+TEST_F(CliLogTest, ADamagedLogLosesNoRecordWithoutAWord) {
+    std::vector<std::uint8_t> bytes = ReadFileBytes(dir / "mixed.lg8");
+    std::size_t pos = kLogBlocksStart + kBlockRecordsStart;
+    for (int i = 0; i < 5; ++i) pos += ReadLe<std::uint16_t>(bytes, pos + 2);  // the 6th record
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(pos) + 20, 100, 0xFF);
+    dir.Write("damaged.lg8", std::string(bytes.begin(), bytes.end()));
+
+    const CliRun json = Run("dump damaged.lg8 --json");
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_NE(json.errors.find("standard output: holds only what could be read of the log"),
+              std::string::npos)
+        << json.errors;
+    std::vector<int> seqs;
+    int lost = 0;
+    for (const std::string& l : Lines(json.output)) {
+        const auto j = nlohmann::json::parse(l);
+        if (j.contains("unreadable")) {
+            EXPECT_EQ(lost, 0) << "one gap";
+            lost = j["unreadable"].get<int>();
+            EXPECT_EQ(seqs, (std::vector<int>{1, 2, 3, 4, 5})) << "before the gap";
+        } else {
+            seqs.push_back(j["seq"].get<int>());
+        }
+    }
+    ASSERT_GE(lost, 3);
+    EXPECT_EQ(static_cast<int>(seqs.size()) + lost, 15);
+    EXPECT_EQ(seqs.at(5), 5 + lost + 1) << "the records behind the damage are all shown";
+    EXPECT_EQ(seqs.back(), 15);
+
+    const CliRun text = Run("dump damaged.lg8 --lang usa -o damaged.txt");
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_NE(text.errors.find("damaged.txt: holds only what could be read"), std::string::npos);
+    const auto lines = Lines(ReadText(dir / "damaged.txt"));
+    ASSERT_FALSE(lines.empty()) << "the file holds what could be read";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "*** Records that could not be read: " + std::to_string(lost) + " ***"),
+              1);
+    EXPECT_EQ(lines.back(), "*** End of output ***");
+
+    const CliRun copy = Run("copy damaged.lg8 copied");
+    EXPECT_EQ(copy.exitCode, 1);
+    EXPECT_EQ(LogRecords(dir / "copied.lg8").size(), seqs.size());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -188,6 +189,45 @@ TEST_F(DumpPipelineTest, ALogCutShortUnderTheDumpIsAReadFailureWithTheSequential
     const std::string expected = Sequential(s, OutputResult::kLogReadFailed);
     EXPECT_EQ(Pipelined(s, 64, 2, false, OutputResult::kLogReadFailed), expected);
     EXPECT_EQ(tc.ui.messages.size(), 1u) << "the read error is told once";
+}
+
+// Records that fail their checks, inside a block and a whole block of them: the pipeline
+// writes the gap lines where the sequential output does, and the JSON lines an object with
+// the same count.
+TEST_F(DumpPipelineTest, ADamagedLogDumpsItsGapLinesAsTheSequentialOutputDoes) {
+    const auto file = WriteMixed("damaged.lg8", 1);
+    std::vector<std::uint8_t> bytes = ReadFileBytes(file);
+    ASSERT_GT(bytes.size(), kLogBlocksStart + 4 * kLogBlockSize);
+    std::fill_n(bytes.begin() + kLogBlocksStart + 5000, 3000, 0xFF);
+    std::fill_n(bytes.begin() + kLogBlocksStart + 2 * kLogBlockSize, kLogBlockSize, 0);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(tc->log.OpenForReading(file));
+
+    const InterpretSettings s = Settings(3, false);
+    const std::string expected = Sequential(s, OutputResult::kLogReadFailed);
+    std::istringstream text(expected);
+    std::vector<int> gaps;
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind("*** Records that could not be read: ", 0) == 0)
+            gaps.push_back(std::stoi(line.substr(36)));
+    ASSERT_EQ(gaps.size(), 2u) << "one gap in a block, one for the block of zeros";
+    EXPECT_EQ(Pipelined(s, 64, 2, false, OutputResult::kLogReadFailed), expected);
+    EXPECT_EQ(Pipelined(s, 7, 3, false, OutputResult::kLogReadFailed), expected);
+
+    std::istringstream json(Pipelined(s, 64, 2, true, OutputResult::kLogReadFailed));
+    std::vector<int> jsonGaps;
+    int records = 0;
+    for (std::string line; std::getline(json, line);) {
+        const auto j = nlohmann::json::parse(line);
+        if (j.contains("unreadable"))
+            jsonGaps.push_back(j["unreadable"].get<int>());
+        else
+            ++records;
+    }
+    EXPECT_EQ(jsonGaps, gaps);
+    EXPECT_EQ(records + gaps[0] + gaps[1], 5000);
 }
 
 // Cancelled after the third block: what was written stands, and the cancel text ends it.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct Block {
     std::vector<TTelegram> records;
     std::vector<std::int64_t> numbers;
     std::vector<std::uint8_t> dateLine;  // the day changes before the record
+    std::vector<std::string> gapLine;    // records could not be read before it: the line
     // What a worker made of it.
     std::string text;
     int firstHeader = -1;  // the first record whose header line was made, -1: none
@@ -67,6 +69,7 @@ struct Block {
         records.clear();
         numbers.clear();
         dateLine.clear();
+        gapLine.clear();
         text.clear();
         firstHeader = -1;
         done = false;
@@ -78,8 +81,9 @@ class BlockRenderer {
     BlockRenderer(std::unique_ptr<RecordRenderer> r, bool dayFirst)
         : r_(std::move(r)), dayFirst_(dayFirst) {}
 
-    // One record with its date line.
+    // One record with its gap and date lines.
     double Record(const Block& b, std::size_t i, double cell, std::string& out) {
+        if (!b.gapLine[i].empty()) AppendLine(out, b.gapLine[i]);
         if (b.dateLine[i] != 0) AppendLine(out, ShortDate(b.records[i].Time, dayFirst_));
         return r_->Render(b.records[i], b.numbers[i], cell, out);
     }
@@ -173,11 +177,15 @@ class Workers {
     std::vector<std::thread> threads_;
 };
 
-// The passing records of the log in order, as the output run walks them.
+// The passing records of the log in order, as the output run walks them, with the gaps where
+// records could not be read.
 class Reader {
   public:
+    using GapLine = std::function<std::string(std::uint64_t lost)>;
+
     // Date lines only in the text frame.
-    Reader(TTelLog& log, bool dateLines) : log_(log), dateLines_(dateLines) {
+    Reader(TTelLog& log, bool dateLines, GapLine gapLine)
+        : log_(log), dateLines_(dateLines), gapLine_(std::move(gapLine)) {
         log_.ViewToStart();
         const bool any = log_.Passes() || log_.NextPassing();
         count_ = any ? log_.RecordCount() : -1;
@@ -199,6 +207,7 @@ class Reader {
             }
             b.records.push_back(rec);
             b.numbers.push_back(rel);
+            b.gapLine.push_back(Gap());
             b.dateLine.push_back(dateLines_ && std::floor(rec.Time) != std::floor(lastTime_) ? 1
                                                                                              : 0);
             lastTime_ = rec.Time;
@@ -206,10 +215,22 @@ class Reader {
         }
         return !b.records.empty();
     }
+    // The gap after the last record; only when no records are left.
+    std::string GapAtEnd() { return Gap(); }
+    bool AnyLost() const { return anyLost_; }
 
   private:
+    std::string Gap() {
+        const std::uint64_t lost = log_.TakeLostRecords();
+        if (lost == 0) return {};
+        anyLost_ = true;
+        return gapLine_(lost);
+    }
+
     TTelLog& log_;
     bool dateLines_;
+    GapLine gapLine_;
+    bool anyLost_ = false;
     std::int64_t count_ = -1;
     std::int64_t base_ = 0;
     double firstTime_ = 0;
@@ -224,7 +245,10 @@ class Pipeline {
 
     OutputResult Run() {
         const std::uint32_t readErrors = ctx_.log.ViewReadErrors();
-        Reader reader(ctx_.log, o_.textFrame);
+        Reader reader(ctx_.log, o_.textFrame, [this](std::uint64_t lost) {
+            return o_.textFrame ? UnreadableLine(ctx_, lost)
+                                : "{\"unreadable\":" + std::to_string(lost) + "}";
+        });
         if (o_.textFrame && !Heading(reader.FirstTime())) return OutputResult::kWriteFailed;
         const int count = o_.workers > 0
                               ? o_.workers
@@ -247,9 +271,12 @@ class Pipeline {
             spare_.push_back(std::move(inFlight.front()));
             inFlight.pop_front();
         }
+        if (const std::string gap = reader.GapAtEnd(); !gap.empty() && !Put(gap))
+            return OutputResult::kWriteFailed;
         if (o_.textFrame && !Put(ctx_.Txt(txt::kOutputEnd))) return OutputResult::kWriteFailed;
-        return ctx_.log.ViewReadErrors() == readErrors ? OutputResult::kDone
-                                                       : OutputResult::kLogReadFailed;
+        return ctx_.log.ViewReadErrors() == readErrors && !reader.AnyLost()
+                   ? OutputResult::kDone
+                   : OutputResult::kLogReadFailed;
     }
 
   private:

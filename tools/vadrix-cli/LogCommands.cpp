@@ -39,13 +39,17 @@ const char* const kDumpHelp =
     "  --json                one JSON object a line for every record instead: number,\n"
     "                        time, source, status, kind, station, telegram number, data\n"
     "                        kind, length code, class, the frame in hex and the lines the\n"
-    "                        format renders for it (JSON Lines, UTF-8)\n";
+    "                        format renders for it (JSON Lines, UTF-8)\n"
+    "Records that fail their checks in a damaged log are left out; a line in their place\n"
+    "says how many could not be read ({\"unreadable\":N} with --json), and the exit status\n"
+    "is 1.\n";
 
 const char* const kCopyHelp =
     "usage: vadrix-cli copy LOG NEW.lg8 [OPTIONS]\n"
     "Copies the records of LOG into a new log file, numbered from 1 without gaps, with the\n"
     "general parameters and channel settings of LOG in its header. NEW gets the log\n"
-    "extension. LOG itself is only read.\n"
+    "extension. LOG itself is only read. Records that fail their checks in a damaged log\n"
+    "are left out, and the exit status is 1.\n"
     "  --filter FILE         only the records that pass this filter file\n"
     "  --lang ger|usa        the language of the messages\n";
 
@@ -104,14 +108,16 @@ OutputResult DumpToStream(Context& ctx, std::FILE* out, const DumpPipelineOption
 }
 
 // A file takes the dump as the program's text output takes its lines: written beside it
-// and put in its place when the dump is done (or cancelled), left as it was otherwise.
+// and put in its place when the dump is done, cancelled or holds what could be read of the
+// log, left as it was otherwise.
 OutputResult DumpToFile(Context& ctx, const std::filesystem::path& file,
                         const DumpPipelineOptions& o) {
     FileReplacement target(file);
     if (!target.Begin()) return OutputResult::kTargetFailed;
     const DumpSink sink = [&target](std::string_view bytes) { return target.Write(bytes); };
     const OutputResult r = RunDumpPipeline(ctx, sink, o);
-    if (r != OutputResult::kDone && r != OutputResult::kCancelled) {
+    if (r != OutputResult::kDone && r != OutputResult::kCancelled &&
+        r != OutputResult::kLogReadFailed) {
         target.Discard();
         return r;
     }

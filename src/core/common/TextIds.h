@@ -371,6 +371,7 @@ inline constexpr int kOutputEnd = 1170;
 inline constexpr int kOutputCancelled = 1171;
 inline constexpr int kFieldSeparator = 1172;
 inline constexpr int kExportHeading = 1173;
+inline constexpr int kRecordsUnreadable = 1174;
 
 // Source names: text 1175 + source
 inline constexpr int kSourceNameBase = 1175;
@@ -765,6 +766,7 @@ inline constexpr int kAllTextIds[] = {kValueHintEnd,
                                       kOutputCancelled,
                                       kFieldSeparator,
                                       kExportHeading,
+                                      kRecordsUnreadable,
                                       kFaultMessage,
                                       kSendListName,
                                       kTelegramCaptionPrefix,

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/Context.h"
 #include "common/TextIds.h"
@@ -55,15 +56,23 @@ std::uint32_t TTelLog::ReadViewBlock(std::uint32_t b) {
 }
 
 void TTelLog::LoadViewBlock(std::uint32_t b, bool atEnd) {
+    LoadBlock(b, atEnd);
+    viewAnchored_ = viewDamage_ = false;
+}
+
+void TTelLog::LoadBlock(std::uint32_t b, bool atEnd) {
     viewBlock_ = b;
     viewRecValid_ = false;
     std::uint32_t valid = kLogBlockSize;
-    if (b >= dir_.BlockCount)
+    if (b >= dir_.BlockCount) {
         viewBuf_.fill(0);
-    else if (b == dir_.CurrentBlock)
+    } else if (b == dir_.CurrentBlock) {
+        SealBlockHeader();  // its header names its last record, as in the file
         viewBuf_ = block_;  // the view sees the records not yet on disk
-    else
+        valid = blockValid_;
+    } else {
         valid = ReadViewBlock(b);
+    }
     IndexBlock(viewBuf_, viewIndex_, valid);
     viewSlot_ = atEnd && !viewIndex_.empty() ? viewIndex_.count - 1 : 0;
 }
@@ -72,15 +81,66 @@ void TTelLog::ReturnToMark(const ViewMark& mark) {
     if (mark.block != viewBlock_) LoadViewBlock(mark.block, false);
     viewSlot_ = viewIndex_.empty() ? 0 : std::min<std::uint16_t>(mark.slot, viewIndex_.count - 1);
     viewRecValid_ = false;
+    viewAnchored_ = viewDamage_ = false;
 }
 
+// The newest record: when the current block holds none (it is damaged), the newest valid
+// record before it.
 void TTelLog::ViewToEnd() {
     LoadViewBlock(dir_.CurrentBlock, true);
     endBlock_ = dir_.CurrentBlock;
+    while (viewIndex_.empty() && StepBack()) {
+    }
 }
 
 void TTelLog::ViewToStart() {
-    LoadViewBlock(dir_.OldestBlock, false);
+    LoadBlock(dir_.OldestBlock, false);
+    viewLost_ = 0;  // a walk from the start counts afresh
+    viewAnchor_ = std::int64_t{dir_.OldestSeqNo} - 1;
+    viewAnchored_ = true;
+    viewDamage_ = DamagedFromStart();
+    Arrive();
+}
+
+// The block in the view begins with damage; a block other than the current one that holds no
+// records at all is damage too, for the store leaves a block only when it is full.
+bool TTelLog::DamagedFromStart() const {
+    return viewIndex_.DamagedAtStart() || (viewIndex_.empty() && viewBlock_ != dir_.CurrentBlock);
+}
+
+std::uint64_t TTelLog::TakeLostRecords() {
+    return std::exchange(viewLost_, 0);
+}
+
+std::uint32_t TTelLog::ViewSeqNo() const {
+    return SeqNoAt(viewBuf_, viewIndex_.pos[viewSlot_]);
+}
+
+// Records the view could not read are told like blocks it could not read: once.
+void TTelLog::NoteLost(std::int64_t n) {
+    if (n <= 0) return;
+    viewLost_ += static_cast<std::uint64_t>(n);
+    ReportViewReadError();
+}
+
+// The forward walk stands on a record: the records missing since the one it stood on before
+// are those whose numbers lie between.
+void TTelLog::Arrive() {
+    if (viewIndex_.empty()) return;
+    const std::int64_t seq = ViewSeqNo();
+    if (viewDamage_ && viewAnchored_) NoteLost(seq - viewAnchor_ - 1);
+    viewAnchor_ = seq;
+    viewAnchored_ = true;
+    viewDamage_ = false;
+}
+
+// The walk ends on a damaged stretch: the records missing are those up to the newest.
+void TTelLog::LostUpToNewest() {
+    if (!viewAnchored_) return;
+    const std::int64_t newest = dir_.NewestSeqNo;
+    NoteLost(newest - viewAnchor_);
+    viewAnchor_ = std::max(viewAnchor_, newest);  // counted once however often it is asked
+    viewDamage_ = false;
 }
 
 const TTelegram& TTelLog::ViewRecord() {
@@ -101,6 +161,7 @@ const TTelegram& TTelLog::ViewRecord() {
 // Each step moves one record or one block, and the walk between the oldest and the end block
 // of the ring is finite, so no file, however damaged, can make the view loop.
 bool TTelLog::StepBack() {
+    viewAnchored_ = viewDamage_ = false;
     if (!viewIndex_.empty() && viewSlot_ > 0) {
         --viewSlot_;
         viewRecValid_ = false;
@@ -111,7 +172,7 @@ bool TTelLog::StepBack() {
     const std::uint32_t wanted = (viewBlock_ + n - 1) % n;
     const std::uint32_t b = SkipAbsentBack(wanted);
     NoteSkippedBlocks(wanted, b);
-    LoadViewBlock(b, true);
+    LoadBlock(b, true);
     return true;
 }
 
@@ -166,18 +227,30 @@ std::uint32_t TTelLog::SkipAbsentBack(std::uint32_t b) const {
     return stop ? *stop : std::max(dir_.OldestBlock, dir_.CurrentBlock);
 }
 
+// Stepping forward notes where it crosses a damaged stretch: a gap inside a block, damage at
+// the end of the block it leaves or at the start of the one it enters, blocks it skips.
 bool TTelLog::StepForward() {
+    if (!viewIndex_.empty()) Arrive();  // the record it leaves
     if (!viewIndex_.empty() && viewSlot_ + 1 < viewIndex_.count) {
         ++viewSlot_;
         viewRecValid_ = false;
+        if (viewIndex_.broken && viewSlot_ == viewIndex_.gap) viewDamage_ = true;
+        Arrive();
         return true;
     }
+    if (viewIndex_.DamagedAtEnd()) viewDamage_ = true;
     const std::uint32_t n = dir_.BlockCount;
-    if (viewBlock_ == endBlock_ || viewBlock_ >= n) return false;
+    if (viewBlock_ == endBlock_ || viewBlock_ >= n) {
+        if (viewDamage_) LostUpToNewest();
+        return false;
+    }
     const std::uint32_t wanted = (viewBlock_ + 1) % n;
     const std::uint32_t b = SkipAbsentForward(wanted);
+    if (b != wanted) viewDamage_ = true;
     NoteSkippedBlocks(wanted, b);
-    LoadViewBlock(b, false);
+    LoadBlock(b, false);
+    if (DamagedFromStart()) viewDamage_ = true;
+    Arrive();
     return true;
 }
 
@@ -228,6 +301,7 @@ bool TTelLog::ForwardOrStay() {
     if (viewBlock_ != block) LoadViewBlock(block, false);
     viewSlot_ = viewIndex_.empty() ? 0 : std::min<std::uint16_t>(slot, viewIndex_.count - 1);
     viewRecValid_ = false;
+    viewAnchored_ = viewDamage_ = false;
     return false;
 }
 

@@ -211,6 +211,7 @@ void TTelLog::TakeOldestFrom(std::uint32_t overwritten) {
 }
 
 void TTelLog::SealBlockHeader() {
+    if (blockAsRead_) return;
     TBlockHeader h = ReadBlockHeader(block_);
     if (lastLen_ == 0) {
         h = TBlockHeader{};
@@ -225,6 +226,7 @@ void TTelLog::SealBlockHeader() {
 }
 
 bool TTelLog::WriteCurrentBlock() {
+    if (blockAsRead_) return true;  // as it is in the file
     SealBlockHeader();
     if (!file_.WriteAt(LogBlockOffset(dir_.CurrentBlock), block_)) {
         SetWriteError();
@@ -251,6 +253,8 @@ void TTelLog::ResetBlock() {
     block_.fill(0);
     blockEnd_ = kBlockRecordsStart;
     lastLen_ = 0;
+    blockAsRead_ = false;
+    blockValid_ = kLogBlockSize;
 }
 
 std::uint32_t TTelLog::RecordCount() const {
@@ -415,19 +419,26 @@ bool TTelLog::TakeOver(TFileAccess file, const TLogHeader& header, const TLogDir
     return true;
 }
 
-// The current block continues after its last sound record. What lies behind it is cleared,
+// The current block continues after its last valid record. What lies behind it is cleared,
 // so that a damaged tail can never be read as records once new ones are written in front.
+// A block with a damaged stretch is kept as it was read instead (see KeepDamagedBlock).
 void TTelLog::LoadCurrentBlock() {
     ResetBlock();
     const std::uint64_t offset = LogBlockOffset(dir_.CurrentBlock);
     const std::size_t n = file_.ReadAt(offset, block_);
+    // A new log's first block is written only with its first records.
+    const bool neverWritten = n == 0 && file_.Size() <= offset && dir_.NewestSeqNo == 0;
     if (n < kLogBlockSize) {
         std::fill(block_.begin() + static_cast<std::ptrdiff_t>(n), block_.end(), 0);
-        const bool neverWritten = n == 0 && file_.Size() <= offset && dir_.NewestSeqNo == 0;
         if (!neverWritten) ShowFileError(txt::kLogReadError, path_);
     }
     TBlockIndex index;
-    IndexBlock(block_, index, static_cast<std::uint32_t>(n));
+    const auto valid = static_cast<std::uint32_t>(neverWritten ? kLogBlockSize : n);
+    IndexBlock(block_, index, valid);
+    if (index.broken) {
+        KeepDamagedBlock(index, valid);
+        return;
+    }
     if (index.empty()) {
         ResetBlock();
         return;
@@ -438,20 +449,35 @@ void TTelLog::LoadCurrentBlock() {
     std::fill(block_.begin() + blockEnd_, block_.end(), 0);
 
     TBlockHeader h = ReadBlockHeader(block_);
-    h.FirstSeqNo = ReadLe<std::uint32_t>(block_, kBlockRecordsStart + offsetof(TTelegram, SeqNo));
+    h.FirstSeqNo = SeqNoAt(block_, kBlockRecordsStart);
     h.FirstTime = ReadLe<double>(block_, kBlockRecordsStart + offsetof(TTelegram, Time));
     WriteBlockHeader(block_, h);
+    TakeNewestFrom(index);
+}
 
-    // A directory written before the block's last records must not hand their numbers out
-    // again.
-    const auto lastSeq = ReadLe<std::uint32_t>(block_, last + offsetof(TTelegram, SeqNo));
-    if (lastSeq > dir_.NewestSeqNo) {
-        dir_.NewestSeqNo = lastSeq;
-        dir_.NewestTime = ReadLe<double>(block_, last + offsetof(TTelegram, Time));
-        if (dir_.CurrentBlock == dir_.OldestBlock && dir_.OldestSeqNo == 0) {
-            dir_.OldestSeqNo = h.FirstSeqNo;
-            dir_.OldestTime = h.FirstTime;
-        }
+// Writing behind the last valid record of a damaged block would write over the records that
+// a damaged stretch hides, or the damaged stretch itself, which the view shows as a gap: the
+// block stays as it is in the file, and the first new record opens the next block.
+void TTelLog::KeepDamagedBlock(const TBlockIndex& index, std::uint32_t validBytes) {
+    blockAsRead_ = true;
+    blockValid_ = validBytes;
+    blockEnd_ = kBlockUsableEnd;  // no record fits any more
+    lastLen_ = 0;
+    TakeNewestFrom(index);
+}
+
+// A directory written before the block's last records must not hand their numbers out again.
+void TTelLog::TakeNewestFrom(const TBlockIndex& index) {
+    if (index.empty()) return;
+    const std::uint32_t last = index.Last();
+    const std::uint32_t lastSeq = SeqNoAt(block_, last);
+    if (lastSeq <= dir_.NewestSeqNo) return;
+    dir_.NewestSeqNo = lastSeq;
+    dir_.NewestTime = ReadLe<double>(block_, last + offsetof(TTelegram, Time));
+    if (dir_.CurrentBlock == dir_.OldestBlock && dir_.OldestSeqNo == 0) {
+        const std::uint32_t first = index.pos[0];
+        dir_.OldestSeqNo = SeqNoAt(block_, first);
+        dir_.OldestTime = ReadLe<double>(block_, first + offsetof(TTelegram, Time));
     }
 }
 

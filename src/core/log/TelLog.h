@@ -139,6 +139,12 @@ class TTelLog {
     // Blocks the view could not read whole, counted over the log's life: a walk compares
     // the count before and after to know whether it saw every record.
     std::uint32_t ViewReadErrors() const { return viewReadErrors_; }
+    // The records that a walk forward from ViewToStart, or forward steps from a record, found
+    // missing where it crossed a damaged stretch of the log (records that fail their checks,
+    // blocks that could not be read): told by the numbers of the records on either side, and
+    // at the log's ends by the directory's oldest and newest number, and reported as a read
+    // error of the view. Returns the count since the last call and clears it.
+    std::uint64_t TakeLostRecords();
 
     // --- Online queue and counters --------------------------------------------------------
     TOnlineQueue& Queue() { return queue_; }
@@ -187,6 +193,14 @@ class TTelLog {
     std::uint32_t NewBlockCount() const;
 
     std::uint32_t ReadViewBlock(std::uint32_t b);
+    void LoadBlock(std::uint32_t b, bool atEnd);
+    std::uint32_t ViewSeqNo() const;
+    bool DamagedFromStart() const;
+    void Arrive();
+    void NoteLost(std::int64_t n);
+    void LostUpToNewest();
+    void KeepDamagedBlock(const TBlockIndex& index, std::uint32_t validBytes);
+    void TakeNewestFrom(const TBlockIndex& index);
     int SkipForward(int k);
     bool ForwardOrStay();
     int SkipBack(int k);
@@ -204,6 +218,10 @@ class TTelLog {
     BlockBuffer block_{};
     std::uint32_t blockEnd_ = kBlockRecordsStart;  // where the next record goes
     std::uint16_t lastLen_ = 0;                    // length of the last record, 0: empty
+    // A current block found damaged on opening is kept as it was read (its first validBytes
+    // read), never written; new records begin the next block.
+    bool blockAsRead_ = false;
+    std::uint32_t blockValid_ = kLogBlockSize;
     bool readOnly_ = false;
     bool blockDirty_ = false;
     bool dirDirty_ = false;
@@ -221,6 +239,12 @@ class TTelLog {
     std::uint32_t viewBlocksAtOpen_ = 0;  // the blocks the file held when the view opened
     TTelegram viewRec_{};
     bool viewRecValid_ = false;
+    // The forward walk's count of missing records: the number of the record it last stood on,
+    // and whether it crossed damage since.
+    std::int64_t viewAnchor_ = 0;
+    bool viewAnchored_ = false;
+    bool viewDamage_ = false;
+    std::uint64_t viewLost_ = 0;
 
     TOnlineQueue queue_;
     std::array<std::uint32_t, kCounters> counters_{};

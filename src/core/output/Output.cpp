@@ -12,6 +12,7 @@
 #include "app/DataFiles.h"
 #include "app/TimeBase.h"
 #include "common/FileWrite.h"
+#include "common/TextFormat.h"
 #include "common/TextIds.h"
 #include "filters/Filter.h"
 #include "interpret/InterpretText.h"
@@ -216,16 +217,24 @@ class OutputRun {
             const TTelegram& rec = log_.ViewRecord();
             const std::int64_t rel = rec.SeqNo - base;
             if (rel > count) break;
-            if (!WriteRecord(rec, rel)) return OutputResult::kWriteFailed;
+            if (!WriteGap() || !WriteRecord(rec, rel)) return OutputResult::kWriteFailed;
             if (lastUpdate == LLONG_MIN || rel - lastUpdate > kProgressStep) {
                 lastUpdate = rel;
                 if (Cancelled(rel, count)) return Cancel();
             }
             if (!log_.NextPassing()) break;
         }
-        if (!Line(ctx_.Txt(txt::kOutputEnd))) return OutputResult::kWriteFailed;
-        return log_.ViewReadErrors() == readErrors ? OutputResult::kDone
-                                                   : OutputResult::kLogReadFailed;
+        if (!WriteGap() || !Line(ctx_.Txt(txt::kOutputEnd))) return OutputResult::kWriteFailed;
+        return log_.ViewReadErrors() == readErrors && !lost_ ? OutputResult::kDone
+                                                             : OutputResult::kLogReadFailed;
+    }
+
+    // The records the walk found missing before the record it stands on, or at the end.
+    bool WriteGap() {
+        const std::uint64_t n = log_.TakeLostRecords();
+        if (n == 0) return true;
+        lost_ = true;
+        return Line(UnreadableLine(ctx_, n));
     }
 
     bool WriteRecord(const TTelegram& rec, std::int64_t rel) {
@@ -298,6 +307,7 @@ class OutputRun {
     double remembered_ = 0;
     double previousTime_ = 0;
     int page_ = 0;
+    bool lost_ = false;
 };
 
 }  // namespace
@@ -309,6 +319,10 @@ std::string ShortDate(double time, bool dayFirst) {
     std::string out;
     AppendShortDate(out, day, dayFirst);
     return out;
+}
+
+std::string UnreadableLine(const Context& ctx, std::uint64_t n) {
+    return FormatText(ctx.Txt(txt::kRecordsUnreadable), {FmtArg(n)});
 }
 
 std::string DescriptionLine(const Context& ctx, const InterpretSettings& s, bool onlineDisplay) {

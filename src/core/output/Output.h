@@ -26,8 +26,8 @@ enum class OutputResult {
     kTargetFailed,   // the file or the print job could not be begun; nothing was written
     kWriteFailed,    // a line or block could not be written; a target file stays as it was
     kLogUnreadable,  // the view on the log could not be opened (the user has been told)
-    kLogReadFailed,  // blocks of the log could not be read (the user has been told); the
-                     // target keeps what was read and is finished
+    kLogReadFailed,  // blocks or records of the log could not be read (a line marks each
+                     // gap); the target keeps what was read and is finished
 };
 
 struct OutputOptions {
@@ -66,6 +66,8 @@ OutputResult WriteLogText(Context& ctx, std::FILE* out, const OutputOptions& opt
 // "filtered" only in the online display, which shows what is stored.
 std::string DescriptionLine(const Context& ctx, const InterpretSettings& s,
                             bool onlineDisplay = false);
+// The line that stands in a gap of the output where n records could not be read.
+std::string UnreadableLine(const Context& ctx, std::uint64_t n);
 // The short date of a stored time, as the lines show it: "dd.mm.yyyy" or "mm/dd/yyyy".
 std::string ShortDate(double time, bool dayFirst = true);
 

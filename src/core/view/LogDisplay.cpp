@@ -272,10 +272,14 @@ int LogDisplay::Redraw(int command, int position) {
         if (first) {
             mark = log.MarkView();
             DrawLogHeading(rec);
+            log.TakeLostRecords();  // the screen marks only the gaps between its records
             first = false;
-        } else if (day != shownDay) {
-            SetPair(HeadingPair());
-            PutLine(ShortDate(rec.Time, ctx_.settings.Language == 0));
+        } else {
+            DrawGap();
+            if (day != shownDay) {
+                SetPair(HeadingPair());
+                PutLine(ShortDate(rec.Time, ctx_.settings.Language == 0));
+            }
         }
         shownDay = day;
         const TTelegram copy = rec;
@@ -283,6 +287,7 @@ int LogDisplay::Redraw(int command, int position) {
         DrawLines(copy, 1 << 30);
         if (y_ != y0) AddSpacing();
         if (!log.NextPassing()) {
+            DrawGap();
             SetPair(HeadingPair());
             if (!screenFull_) PutLine(ctx_.Txt(txt::kEndOfLog));
             break;
@@ -301,6 +306,14 @@ int LogDisplay::Redraw(int command, int position) {
     const std::int64_t rel =
         static_cast<std::int64_t>(log.ViewRecord().SeqNo) - log.Directory().OldestSeqNo;
     return static_cast<int>(std::clamp<std::int64_t>(rel * 1000 / (count - 1), 0, 1000));
+}
+
+// A line where records between the last one drawn and the next could not be read.
+void LogDisplay::DrawGap() {
+    const std::uint64_t lost = ctx_.log.TakeLostRecords();
+    if (lost == 0 || screenFull_) return;
+    SetPair(HeadingPair());
+    PutLine(UnreadableLine(ctx_, lost));
 }
 
 // The cursor on a record to draw: an empty place or a record the filter rejects moves on to

@@ -118,6 +118,7 @@ class LogDisplay {
     void GoToOldest();
     void DrawLogHeading(const TTelegram& rec);
     bool MoveToDrawable();
+    void DrawGap();
 
     Context& ctx_;
     DisplayCanvas& canvas_;

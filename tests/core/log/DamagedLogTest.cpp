@@ -1,5 +1,6 @@
 // Damaged log files: each one is refused untouched or opens, and the view steps over all
-// that is readable without reading outside a block or looping.
+// that is readable without reading outside a block or looping, shows no record that fails
+// its checks and counts the records it could not read.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ struct DamageCase {
     std::function<void(Bytes&)> damage;
     bool opens;
     int readable;  // records the view meets from the oldest to the newest
+    int lost;      // records the walk forward finds missing
 };
 
 class DamagedLogTest : public LogFixture, public ::testing::WithParamInterface<DamageCase> {};
@@ -66,31 +68,36 @@ TEST_P(DamagedLogTest, OpensOrIsRefusedCleanly) {
     ASSERT_TRUE(log().OpenView());
     const std::vector<std::int32_t> forward = WalkForward();
     EXPECT_EQ(static_cast<int>(forward.size()), c.readable);
+    EXPECT_EQ(log().TakeLostRecords(), static_cast<std::uint64_t>(c.lost));
+    EXPECT_TRUE(std::is_sorted(forward.begin(), forward.end()));
     std::vector<std::int32_t> back = WalkBack();
     std::reverse(back.begin(), back.end());
     EXPECT_EQ(back, forward);
     EXPECT_LE(tc.ui.messages.size(), 2u);  // at most one on opening and one for the view
 
-    // The damaged log takes new records and opens again as a sound log.
+    // The damaged log takes new records without writing over what it could not read.
     StoreN(3);
     log().Close();
     ASSERT_TRUE(log().Open(damaged, false));
     ASSERT_TRUE(log().OpenView());
     EXPECT_EQ(static_cast<int>(WalkForward().size()), c.readable + 3);
+    EXPECT_EQ(log().TakeLostRecords(), static_cast<std::uint64_t>(c.lost));
 }
 
+// Damage to one record costs it and, where a link of its neighbour runs through it, that
+// neighbour: a record is shown only when both of its links hold.
 const DamageCase kCases[] = {
-    {"nothing", [](Bytes&) {}, true, kStored},
-    {"truncated header", [](Bytes& b) { b.resize(1000); }, false, 0},
-    {"truncated directory", [](Bytes& b) { b.resize(2050); }, false, 0},
-    {"wrong magic", [](Bytes& b) { b[3] = 0x52; }, false, 0},
-    {"wrong header size", [](Bytes& b) { Put32(b, 8, 2001); }, false, 0},
-    {"wrong directory size", [](Bytes& b) { Put32(b, 2000, 0); }, false, 0},
-    {"no blocks", [](Bytes& b) { Put32(b, 2004, 0); }, false, 0},
-    {"more blocks than a file can hold", [](Bytes& b) { Put32(b, 2004, 0x7FFFFFFF); }, false, 0},
-    {"oldest block beyond N", [](Bytes& b) { Put32(b, 2008, 4); }, false, 0},
-    {"current block beyond N", [](Bytes& b) { Put32(b, 2012, 77); }, false, 0},
-    {"N beyond the end of the file", [](Bytes& b) { Put32(b, 2004, 1000); }, true, kStored},
+    {"nothing", [](Bytes&) {}, true, kStored, 0},
+    {"truncated header", [](Bytes& b) { b.resize(1000); }, false, 0, 0},
+    {"truncated directory", [](Bytes& b) { b.resize(2050); }, false, 0, 0},
+    {"wrong magic", [](Bytes& b) { b[3] = 0x52; }, false, 0, 0},
+    {"wrong header size", [](Bytes& b) { Put32(b, 8, 2001); }, false, 0, 0},
+    {"wrong directory size", [](Bytes& b) { Put32(b, 2000, 0); }, false, 0, 0},
+    {"no blocks", [](Bytes& b) { Put32(b, 2004, 0); }, false, 0, 0},
+    {"more blocks than a file can hold", [](Bytes& b) { Put32(b, 2004, 0x7FFFFFFF); }, false, 0, 0},
+    {"oldest block beyond N", [](Bytes& b) { Put32(b, 2008, 4); }, false, 0, 0},
+    {"current block beyond N", [](Bytes& b) { Put32(b, 2012, 77); }, false, 0, 0},
+    {"N beyond the end of the file", [](Bytes& b) { Put32(b, 2004, 1000); }, true, kStored, 0},
     // The walk from the oldest block round to block 0 must not visit the absent blocks one by
     // one (it took seconds per opening).
     {"a huge wrapped ring in a short file",
@@ -98,7 +105,7 @@ const DamageCase kCases[] = {
          Put32(b, 2004, 100000);
          Put32(b, 2008, 3);
      },
-     true, kStored},
+     true, kStored, 0},
     // With no block in the file, the backward walk from the current block must wrap round to
     // the oldest one above it (it jumped to the top of the ring again and again).
     {"a ring whose file ends before its first block",
@@ -107,49 +114,60 @@ const DamageCase kCases[] = {
          Put32(b, 2004, 256);
          Put32(b, 2008, 9);
      },
-     true, 0},
+     true, 0, kStored},
+    // The records behind a damaged one are found back from the last one the block header
+    // names (they were lost to the view).
     {"RecLen 0 inside a block", [](Bytes& b) { Put16(b, Rec(kBlock0, 5) + 2, 0); }, true,
-     5 + kPerBlock + 10},
-    {"RecLen 1", [](Bytes& b) { Put16(b, Rec(kBlock0, 5) + 2, 1); }, true, 5 + kPerBlock + 10},
-    {"RecLen odd", [](Bytes& b) { Put16(b, Rec(kBlock0, 5) + 2, 53); }, true, 5 + kPerBlock + 10},
+     kStored - 2, 2},
+    {"RecLen 1", [](Bytes& b) { Put16(b, Rec(kBlock0, 5) + 2, 1); }, true, kStored - 2, 2},
+    {"RecLen odd", [](Bytes& b) { Put16(b, Rec(kBlock0, 5) + 2, 53); }, true, kStored - 2, 2},
     {"RecLen shorter than a head", [](Bytes& b) { Put16(b, Rec(kBlock0, 5) + 2, 20); }, true,
-     5 + kPerBlock + 10},
+     kStored - 2, 2},
     {"RecLen not matching the frame", [](Bytes& b) { Put16(b, Rec(kBlock0, 5) + 2, 54); }, true,
-     5 + kPerBlock + 10},
-    {"RecLen 65535", [](Bytes& b) { Put16(b, Rec(kBlock0, 5) + 2, 0xFFFF); }, true,
-     5 + kPerBlock + 10},
+     kStored - 2, 2},
+    {"RecLen 65535", [](Bytes& b) { Put16(b, Rec(kBlock0, 5) + 2, 0xFFFF); }, true, kStored - 2, 2},
     {"RecLen beyond the block",
      [](Bytes& b) {
          const std::size_t last = Rec(kBlock0, kPerBlock - 1);
          Put16(b, last + 2, 302);
          Put16(b, last + 6, 270);
      },
-     true, kPerBlock - 1 + kPerBlock + 10},
+     true, kStored - 1, 1},
     {"PrevLen before the block start", [](Bytes& b) { Put16(b, Rec(kBlock1, 0), 100); }, true,
-     kPerBlock + 10},
-    {"PrevLen in a loop", [](Bytes& b) { Put16(b, Rec(kBlock1, 7), 0); }, true, kPerBlock + 7 + 10},
+     kStored - 1, 1},
+    {"PrevLen in a loop", [](Bytes& b) { Put16(b, Rec(kBlock1, 7), 0); }, true, kStored - 2, 2},
     {"negative frame length", [](Bytes& b) { Put16(b, Rec(kBlock2, 3) + 6, 0xFFF0); }, true,
-     2 * kPerBlock + 3},
+     kStored - 2, 2},
+    // A record whose head is whole but whose tail lies under the damage is not shown either
+    // (it was, with the damage as its frame).
+    {"0xFF over the middle of a block",
+     [](Bytes& b) { std::fill_n(b.begin() + Rec(kBlock1, 100) + 20, 3000, 0xFF); }, true,
+     kStored - 60, 60},
+    // Zeros where the header names further records are damage, not the end of the block.
+    {"zeros over the middle of a block",
+     [](Bytes& b) { std::fill_n(b.begin() + kBlock1 + 4096, 4096, 0); }, true, kStored - 81, 81},
+    {"a record number out of order", [](Bytes& b) { Put32(b, Rec(kBlock0, 9) + 16, 5); }, true,
+     kStored - 1, 1},
     {"a block of zeros", [](Bytes& b) { std::fill(b.begin() + kBlock1, b.begin() + kBlock2, 0); },
-     true, kPerBlock + 10},
+     true, kPerBlock + 10, kPerBlock},
     {"a block of 0xFF", [](Bytes& b) { std::fill(b.begin() + kBlock1, b.begin() + kBlock2, 0xFF); },
-     true, kPerBlock + 10},
+     true, kPerBlock + 10, kPerBlock},
     {"garbage block header",
      [](Bytes& b) {
          Put32(b, kBlock0 + 4, 0xFFFFFFFF);
          Put32(b, kBlock0 + 32, 0xFFFFFFFF);
      },
-     true, kStored},
+     true, kStored, 0},
     {"file cut inside the current block", [](Bytes& b) { b.resize(Rec(kBlock2, 5) + 10); }, true,
-     2 * kPerBlock + 5},
+     2 * kPerBlock + 5, 5},
     {"file cut inside an older block", [](Bytes& b) { b.resize(Rec(kBlock1, 100) + 3); }, true,
-     kPerBlock + 100},
+     kPerBlock + 100, kPerBlock - 100 + 10},
     {"newest number below the oldest",
      [](Bytes& b) {
          Put32(b, 2020, 900);
          Put32(b, 2024, 3);
      },
-     true, kStored},
+     true, kStored, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedLogTest, ::testing::ValuesIn(kCases),

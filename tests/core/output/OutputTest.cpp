@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -279,6 +281,44 @@ TEST_F(OutputTest, ALogCutShortUnderTheOutputIsAReadFailureThatKeepsWhatWasRead)
         EXPECT_NE(tc.ui.messages[0].text.find(tc->Txt(txt::kLogReadError)), std::string::npos);
         tc->log.CloseView();
     }
+}
+
+// Records that fail their checks are not written: a line in their place says how many could
+// not be read, in the middle of the log and at its end, and the output is a read failure that
+// keeps what was read.
+TEST_F(OutputTest, ADamagedLogIsWrittenWithoutItsDamagedRecordsAndWithALineForEachGap) {
+    UseLog(Day(900));  // 743 records of 44 bytes in the first block, 157 in the second
+    std::vector<std::uint8_t> bytes = ReadFileBytes(tc->run.LogFilePath);
+    const auto rec = [](int block, int i) {
+        return LogBlockOffset(block) + kBlockRecordsStart + 44 * i;
+    };
+    std::fill_n(bytes.begin() + rec(0, 100) + 30, 500, 0xFF);  // up to the 113th's back length
+    std::fill_n(bytes.begin() + rec(1, 156), 44, 0);           // the last record
+    tc->log.Close();
+    std::ofstream(tc->run.LogFilePath, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(tc->log.Open(tc->run.LogFilePath, false));
+
+    const auto file = dir / "out.csv";
+    ASSERT_EQ(WriteLog(*tc, file, OutputKind::kTextFile, Options(DisplayFormat::afCsv)),
+              OutputResult::kLogReadFailed);
+    std::vector<std::string> seen;  // the records' numbers and the gap lines
+    for (const std::string& l : ReadLines(file)) {
+        if (!l.empty() && std::isdigit(static_cast<unsigned char>(l[0])))
+            seen.push_back(l.substr(0, l.find(';')));
+        else if (l.rfind("*** Records", 0) == 0)
+            seen.push_back(l);
+    }
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 100; ++n) expected.push_back(std::to_string(n));
+    expected.push_back("*** Records that could not be read: 13 ***");
+    for (int n = 114; n <= 898; ++n) expected.push_back(std::to_string(n));
+    expected.push_back("*** Records that could not be read: 2 ***");
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(ReadLines(file).back(), tc->Txt(txt::kOutputEnd));
+    ASSERT_EQ(tc.ui.messages.size(), 1u) << "the user is told once";
+    EXPECT_NE(tc.ui.messages[0].text.find(tc->Txt(txt::kLogReadError)), std::string::npos);
 }
 
 TEST_F(OutputTest, AnEmptyLogGivesTheHeadingAndTheEndText) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,34 @@ TEST_F(LogDisplayTest, WrapModeDrawsSevenLinesBelowAMarkerThatMovesOn) {
     EXPECT_EQ(canvas.texts.front().text, marker);
     EXPECT_EQ(canvas.texts.front().y, top);
     EXPECT_NE(canvas.texts.front().pair >> 8, LogDisplay::kMarkerColour);
+}
+
+// The screen shows no record that fails its checks: a line stands where records could not be
+// read, and End on a log whose current block is all damage shows the newest readable records.
+TEST_F(LogDisplayTest, ADamagedLogShowsALineWhereRecordsCouldNotBeRead) {
+    StoreN(2 * kPerBlock + 10);
+    log().Close();
+    std::vector<std::uint8_t> bytes = ReadFileBytes(file);
+    WriteLe<std::uint16_t>(bytes, LogBlockOffset(0) + kBlockRecordsStart + 5 * 52 + 2, 0xFFFF);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(LogBlockOffset(2)), kLogBlockSize,
+                0xFF);
+    ASSERT_TRUE(log().Open(dir.Write("damaged.lg8", bytes), false));
+    ShowLog();
+    const auto count = [&](const std::string& line) {
+        const std::vector<std::string> lines = canvas.Lines();
+        return std::count(lines.begin(), lines.end(), line);
+    };
+
+    display.Redraw(view_cmd::kHome, 0);
+    EXPECT_EQ(count("*** Records that could not be read: 2 ***"), 1);
+    canvas.Forget();
+    display.Redraw(view_cmd::kEnd, 0);
+    EXPECT_GT(TopRecord(), 2 * kPerBlock - 30) << "the newest readable records fill the screen";
+    EXPECT_LT(TopRecord(), 2 * kPerBlock);
+    const std::vector<std::string> lines = canvas.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "*** Records that could not be read: 10 ***");
+    EXPECT_EQ(lines.back(), ctx().Txt(txt::kEndOfLog));
 }
 
 }  // namespace
