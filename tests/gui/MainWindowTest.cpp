@@ -239,6 +239,19 @@ TEST_F(MainWindowTest, ARefusedLogFileChangesNothingButTheMessage) {
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a log\n");
 }
 
+TEST_F(MainWindowTest, ARefusedLogFileIsToldBeforeTheQuestionAndKeepsTheLineOnline) {
+    const auto notes = dir / "notes.lg8";
+    std::ofstream(notes) << "not a log\n";
+    TfmMain& w = Window();
+    rig.GoOnline();
+    dialogs.answers = {notes};
+    w.Action("miLogOp")->trigger();
+    ASSERT_EQ(rig.tc.ui.messages.size(), 1u);  // the refusal only, no "go offline?"
+    EXPECT_NE(rig.tc.ui.messages[0].text.find(ctx().Txt(txt::kLogReadError)), std::string::npos);
+    EXPECT_EQ(ctx().settings.Online, 1);
+    EXPECT_EQ(ctx().emse1.PortOpen, 1);
+}
+
 TEST_F(MainWindowTest, AnOpenedLogOfAnotherVariantSetsUpTheStatusTableForIt) {
     const auto other = dir / "monitor.lg8";
     {

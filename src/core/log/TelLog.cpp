@@ -363,6 +363,14 @@ bool TTelLog::Open(const std::filesystem::path& file, bool checkAge, OpenIntent 
     return ok;
 }
 
+bool TTelLog::RefusesChosen(const std::filesystem::path& file) {
+    FlushNow();  // the file may be the one in use
+    const Probe::State state = ProbeFile(file).state;
+    if (state != Probe::State::kNotALog && state != Probe::State::kUnreadable) return false;
+    ShowFileError(txt::kLogReadError, file);
+    return true;
+}
+
 bool TTelLog::OpenForReading(const std::filesystem::path& file) {
     Close();
     TFileAccess f;

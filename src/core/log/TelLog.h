@@ -64,6 +64,9 @@ class TTelLog {
     // today is begun anew. False when the file was refused; the log in use then stays.
     bool Open(const std::filesystem::path& file, bool checkAge,
               OpenIntent intent = OpenIntent::kChosenFile);
+    // True when Open would refuse the file as a chosen one (it exists but is not a readable
+    // log); the user is told. Lets a command check the file before it changes anything.
+    bool RefusesChosen(const std::filesystem::path& file);
     // Takes an existing log for reading only: nothing of it is ever written, not even on
     // closing; storing is refused. False (and a message) when it is not a readable log.
     bool OpenForReading(const std::filesystem::path& file);

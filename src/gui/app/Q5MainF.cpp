@@ -698,8 +698,8 @@ void TfmMain::aLogDelClick() {
 }
 
 void TfmMain::OpenLog(const std::filesystem::path& file) {
-    if (!AskGoOffline()) return;
-    // A refused file changes nothing but the message.
+    // A refused file changes nothing but the message: not even the online state.
+    if (ctx_.log.RefusesChosen(file) || !AskGoOffline()) return;
     if (!OpenChosenLog(ctx_, file)) return;
     AddRecentFile(file);
     tbSt_->SetupStatusTable();
