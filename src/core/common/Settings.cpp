@@ -45,7 +45,10 @@ std::filesystem::path FullFileName(const std::filesystem::path& file) {
 }
 
 void StoreFileName(PString<256>& field, const std::filesystem::path& file) {
-    const std::string name = FullFileName(file).string();
+    StoreTypedName(field, FullFileName(file).string());
+}
+
+void StoreTypedName(PString<256>& field, std::string_view name) {
     field.assign(Utf8Prefix(name, field.chars.size()));
 }
 

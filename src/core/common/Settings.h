@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 #include "common/Bytes.h"
 
@@ -127,5 +128,8 @@ std::filesystem::path FullFileName(const std::filesystem::path& file);
 // with CP1252 names) reads as CP1252.
 void StoreFileName(PString<256>& field, const std::filesystem::path& file);
 std::filesystem::path StoredFileName(const PString<256>& field);
+// A name kept as it was typed (UTF-8, cut at a whole character): the output dialog's file
+// name, which names a file of the data folder, not of the current folder.
+void StoreTypedName(PString<256>& field, std::string_view name);
 
 }  // namespace vadrix

@@ -274,7 +274,7 @@ void TfmDruk::StoreChoices() {
     ctx_.settings.PrintKind = static_cast<int>(Kind());
     ctx_.settings.PrintSelection1 = pcbDruk_->currentIndex();
     // The name as typed: the list's entries change with the kind and the folder's files.
-    StoreFileName(ctx_.settings.OutputFileName, fcbFile_->currentText().trimmed().toStdString());
+    StoreTypedName(ctx_.settings.OutputFileName, fcbFile_->currentText().trimmed().toStdString());
 }
 
 void TfmDruk::btnAbbrClick() {
