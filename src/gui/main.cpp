@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
         options.dataHome = launch.dataHome;
         options.lockDirectory = launch.lockDirectory;
         options.ports = launch.ports;
+        options.onlineDisplay = launch.onlineDisplay;
     }
     options.stopSignals = &stopSignals;
     const int code = vadrix::RunProgram(options);

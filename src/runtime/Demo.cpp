@@ -100,8 +100,11 @@ bool DemoLine::StartSimulator(const std::filesystem::path& sim, const QStringLis
 }
 
 bool DemoLine::Start(DemoMode mode, const std::filesystem::path& toolsDir,
-                     const std::filesystem::path& root, DemoLaunch& out, std::string& error) {
+                     const std::filesystem::path& demoRoot, DemoLaunch& out, std::string& error) {
     std::error_code ec;
+    // The monitor demo keeps settings and log apart from the direct one: it starts with a
+    // settings file of its own, in the online display, and its log holds only its traffic.
+    const std::filesystem::path root = mode == DemoMode::kMonitor ? demoRoot / "monitor" : demoRoot;
     out.configHome = root / "config";
     out.dataHome = root / "data";
     out.lockDirectory = root / "locks";

@@ -25,6 +25,8 @@ struct DemoLaunch {
     std::filesystem::path lockDirectory;
     std::vector<std::string> words;                  // the set-up file and the online word
     std::vector<std::pair<int, std::string>> ports;  // port number -> the simulator's line
+    // A demo opens on its live traffic, whichever display its settings stored last.
+    bool onlineDisplay = true;
 };
 
 // $XDG_DATA_HOME/vadrix-demo (~/.local/share/vadrix-demo).
@@ -37,9 +39,10 @@ class DemoLine {
     DemoLine(const DemoLine&) = delete;
     DemoLine& operator=(const DemoLine&) = delete;
 
-    // toolsDir holds vadrix-sim and vadrix-cli. False with a message naming what failed.
+    // toolsDir holds vadrix-sim and vadrix-cli; the monitor demo keeps its folders in
+    // demoRoot/monitor. False with a message naming what failed.
     bool Start(DemoMode mode, const std::filesystem::path& toolsDir,
-               const std::filesystem::path& root, DemoLaunch& out, std::string& error);
+               const std::filesystem::path& demoRoot, DemoLaunch& out, std::string& error);
     // Ends the simulators: terminate, then kill after a short grace.
     void Stop();
     bool Running() const;

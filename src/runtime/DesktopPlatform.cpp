@@ -57,6 +57,14 @@ std::vector<std::string> DesktopPlatform::ProgramFilesFolders() {
     return {"/usr/", "/opt/"};
 }
 
+std::string DesktopPlatform::LocaleName() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return value;
+    }
+    return {};
+}
+
 int DesktopPlatform::AcquireInstanceSlot() {
     return lock_.Acquire(lockDirectory);
 }

@@ -20,6 +20,8 @@ class DesktopPlatform : public Platform {
     std::filesystem::path ApplicationDataFolder() override;
     std::vector<std::string> ProgramFilesFolders() override;
     int AcquireInstanceSlot() override;
+    // LC_ALL, else LC_MESSAGES, else LANG, as the C library picks the messages' locale.
+    std::string LocaleName() override;
 
     std::filesystem::path ConfigFile() const;
 

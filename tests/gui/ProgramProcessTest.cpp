@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/Settings.h"
 #include "support/ProcessState.h"
 #include "support/TempDir.h"
 
@@ -188,6 +189,31 @@ TEST(ProgramProcessTest, TheDemosSimulatorEndsWithTheWindowHoweverItEnds) {
         EXPECT_TRUE(WaitFor([&] { return ProcessEnded(sim); }, 10000)) << "simulator " << sim;
         EXPECT_FALSE(std::filesystem::is_symlink(dir / "data/vadrix-demo/line1"));
         KillLeftover(sim, "vadrix-sim");
+    }
+}
+
+// The monitor demo keeps its settings and log apart from the direct demo's and opens in the
+// online display, also when it was left in the log display the time before.
+TEST(ProgramProcessTest, TheMonitorDemoStartsInTheOnlineDisplayWithALogOfItsOwn) {
+    TempDir dir;
+    const std::filesystem::path data = dir / "data/vadrix-demo/monitor/data/Tavrel/DemoQ5";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 2) {  // left in the log display
+            TSettings s;
+            ASSERT_TRUE(ReadSettingsFile(data / "Q5Setup.cfg", s));
+            s.OnlineDisplay = 0;
+            ASSERT_TRUE(WriteSettingsFile(data / "Q5Setup.cfg", s));
+            std::filesystem::remove(data / "Q5Log.lg8");  // so that its making shows the start
+        }
+        Window window(dir, {"--demo", "monitor"});
+        ASSERT_TRUE(WaitFor([&] { return LiveLogMade(data); }, kStartMs));
+        ASSERT_TRUE(window.Signal(SIGTERM));
+        EXPECT_EQ(window.WaitForEnd(), 0);
+        TSettings s;
+        ASSERT_TRUE(ReadSettingsFile(data / "Q5Setup.cfg", s));
+        EXPECT_EQ(s.OnlineDisplay, 1);
+        EXPECT_FALSE(std::filesystem::exists(dir / "data/vadrix-demo/data"));
     }
 }
 

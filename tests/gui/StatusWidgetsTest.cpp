@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 
 #include "GuiApp.h"
@@ -72,6 +73,35 @@ TEST_F(StatusWidgetsTest, TableFollowsTheVariantAndTheCounters) {
     table.FillStatusTable();
     EXPECT_EQ(table.CellText(3, 0), "Receiver E2");
     EXPECT_EQ(table.CellText(3, 1), "         0");
+}
+
+// Every heading, row label, counter and parameter fits its cell in the table's own font, in
+// both languages and in the monitor (0, 1) as in the direct (2) layout.
+TEST_F(StatusWidgetsTest, NoHeadingLabelOrValueIsCut) {
+    const QFontMetrics metrics(table.font());
+    for (const char* lang : {"ger", "usa"}) {
+        ASSERT_TRUE(
+            tc->texts.LoadFile(std::string(VADRIX_SOURCE_DIR) + "/lang/Q5Text." + lang).ok());
+        for (const int variant : {1, 2}) {
+            SCOPED_TRACE(std::string(lang) + " variant " + std::to_string(variant));
+            tc->general.ProtocolVariant = variant;
+            table.Bind(*tc);
+            table.FillStatusTable();
+            int width = 0;
+            for (int c = 0; c < table.columnCount(); ++c) {
+                width += table.columnWidth(c);
+                for (int row = 0; row < table.rowCount(); ++row) {
+                    const QString text = table.CellText(row, c);
+                    if (text.trimmed().isEmpty()) continue;
+                    EXPECT_LE(metrics.horizontalAdvance(text), table.columnWidth(c) - 4)
+                        << text.toStdString();
+                    EXPECT_GE(table.rowHeight(row), metrics.height()) << text.toStdString();
+                }
+            }
+            EXPECT_GE(table.width(), width);
+            EXPECT_GE(table.height(), table.rowCount() * metrics.height());
+        }
+    }
 }
 
 TEST_F(StatusWidgetsTest, LogDisplayLeavesTheTableUntilTheOnlineDisplayRefillsIt) {

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <filesystem>
+#include <vector>
 
 #include "support/QtApp.h"
 #include "support/TempDir.h"
@@ -24,9 +25,11 @@ TEST(DemoTest, ModeWords) {
 
 TEST(DemoTest, EachModeGoesOnlineWithLiveTrafficAndStopsItsSimulators) {
     EnsureQtApplication();
+    // Both demos under one root: each has its own settings and its own live log.
+    TempDir root;
+    std::vector<std::filesystem::path> liveLogs;
     for (const DemoMode mode : {DemoMode::kDirect, DemoMode::kMonitor}) {
         SCOPED_TRACE(mode == DemoMode::kDirect ? "direct" : "monitor");
-        TempDir root;
         DemoLine demo;
         DemoLaunch launch;
         std::string error;
@@ -53,10 +56,15 @@ TEST(DemoTest, EachModeGoesOnlineWithLiveTrafficAndStopsItsSimulators) {
         const QByteArray out = run.readAllStandardOutput();
         EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
         EXPECT_GE(out.count('\n'), 3) << out.toStdString();
+        liveLogs.push_back(launch.dataHome / "Tavrel/DemoQ5/Q5Log.lg8");
+        EXPECT_TRUE(std::filesystem::exists(liveLogs.back())) << liveLogs.back();
 
         demo.Stop();
         EXPECT_FALSE(demo.Running());
     }
+    ASSERT_EQ(liveLogs.size(), 2u);
+    EXPECT_NE(liveLogs[0], liveLogs[1]);
+    EXPECT_EQ(liveLogs[1].lexically_relative(root.path()).begin()->string(), "monitor");
 }
 
 TEST(DemoTest, AMissingSimulatorIsNamedInTheError) {

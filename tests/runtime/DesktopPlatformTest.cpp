@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "runtime/DesktopPlatform.h"
 #include "runtime/InstanceLock.h"
@@ -95,6 +99,34 @@ TEST(DesktopPlatform, XdgFoldersFollowTheEnvironment) {
     EXPECT_EQ(platform.ApplicationDataFolder(), dir / "data");
     EXPECT_EQ(platform.ConfigFile(), dir / ".config/Tavrel/DemoQ5.conf");
     EXPECT_EQ(platform.ProgramFilesFolders(), (std::vector<std::string>{"/usr/", "/opt/"}));
+}
+
+// The locale of the messages, as the C library picks it: LC_ALL over LC_MESSAGES over LANG;
+// an empty variable does not count.
+TEST(DesktopPlatform, TheLocaleNameFollowsTheEnvironment) {
+    struct Case {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const char* name;
+    };
+    const Case cases[] = {{"de_DE.UTF-8", "en_US", "fr_FR", "de_DE.UTF-8"},
+                          {"", "de_AT", "en_US", "de_AT"},
+                          {nullptr, nullptr, "en_GB.UTF-8", "en_GB.UTF-8"},
+                          {"", "", "", ""},
+                          {nullptr, nullptr, nullptr, ""}};
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* n : names)
+        saved.push_back(std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt);
+    DesktopPlatform platform;
+    for (const Case& c : cases) {
+        const char* values[] = {c.all, c.messages, c.lang};
+        for (int i = 0; i < 3; ++i) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+        EXPECT_EQ(platform.LocaleName(), c.name);
+    }
+    for (int i = 0; i < 3; ++i)
+        saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
 }
 
 }  // namespace

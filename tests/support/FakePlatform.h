@@ -17,12 +17,14 @@ class FakePlatform : public Platform {
     std::filesystem::path ApplicationDataFolder() override { return applicationData; }
     std::vector<std::string> ProgramFilesFolders() override { return programFolders; }
     int AcquireInstanceSlot() override { return slot; }
+    std::string LocaleName() override { return locale; }
 
     std::filesystem::path executable;
     std::string storedDataDirectory;
     std::filesystem::path applicationData;
     std::vector<std::string> programFolders{"/usr/", "/opt/"};
     int slot = 1;
+    std::string locale = "en_US.UTF-8";
 };
 
 }  // namespace vadrix::testing

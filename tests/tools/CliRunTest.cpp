@@ -104,6 +104,27 @@ TEST_F(CliRunTest, ReceivesFramesSendsItsTelegramAndEndsAfterItsTime) {
     EXPECT_EQ(info.exitCode, 0) << info.output;
 }
 
+// The recorder's lines are read later: each telegram shows when it came ("d=" and the time
+// of day) unless --no-time leaves that line out.
+TEST_F(CliRunTest, ShowsTheTimeLineUnlessNoTimeIsGiven) {
+    const std::pair<const char*, bool> cases[] = {{"", true}, {"--no-time", false}};
+    for (const auto& [option, timed] : cases) {
+        std::thread far([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            pty.Send(testing::Variable(testing::LongPayload(9, 0, 1, 300, 0x11)));
+        });
+        const testing::CliRun r =
+            testing::RunCli(dir, Command(std::string("--duration 2 ") + option), false);
+        far.join();
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_NE(r.output.find("E1 "), std::string::npos) << option << "\n" << r.output;
+        EXPECT_EQ(r.output.find("d=") != std::string::npos, timed) << option << "\n" << r.output;
+    }
+    const testing::CliRun both = testing::RunCli(dir, Command("--time --no-time"), false);
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_NE(both.errors.find("exclude each other"), std::string::npos) << both.errors;
+}
+
 TEST_F(CliRunTest, SigtermLeavesAValidLogAndSavedSettings) {
     const std::string home = dir.path().string();
     const std::string command = "cd '" + home + "' && HOME='" + home + "' XDG_CONFIG_HOME='" +

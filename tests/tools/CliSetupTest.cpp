@@ -125,8 +125,11 @@ TEST_F(CliSetupTest, RoundTripsEveryFieldOfARandomSetUp) {
     std::map<std::string, std::vector<std::string>> bauds;
     for (std::string line; std::getline(in, line);) {
         const auto gap = line.find("  ");
+        const auto comment = line.find("  # ");
         ASSERT_NE(gap, std::string::npos) << line;
-        const std::string key = line.substr(0, gap), range = line.substr(gap + 2);
+        ASSERT_NE(comment, std::string::npos) << line;
+        const std::string key = line.substr(0, gap),
+                          range = line.substr(gap + 2, comment - gap - 2);
         assigned[key] = random.For(range);
         if (key.ends_with(".Baud")) bauds[key] = RandomSetUp::NumbersIn(range);
     }
@@ -186,6 +189,40 @@ TEST_F(CliSetupTest, RoundTripsEveryFieldOfARandomSetUp) {
     EXPECT_EQ(tc->general.ProtocolVariant, number("general.ProtocolVariant"));
     const std::string bytes3 = assigned["list5.row3.B"];
     EXPECT_EQ(tc->sendLists.Items[4].Row(3).B[0], bytes3.empty() ? 0 : std::stoll(bytes3));
+}
+
+// Each key of --keys says in a few words, after its accepted values, what it means; the
+// same field means the same in every telegram, list and row.
+TEST_F(CliSetupTest, KeysListTheirMeaningBesideTheirRange) {
+    const CliRun keys = Run("--keys");
+    ASSERT_EQ(keys.exitCode, 0) << keys.errors;
+    std::istringstream in(keys.output);
+    std::map<std::string, std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        const auto comment = line.find("  # ");
+        ASSERT_NE(comment, std::string::npos) << line;
+        EXPECT_GE(line.size() - comment, 4u + 8u) << "too short a meaning: " << line;
+        EXPECT_LE(line.size() - comment, 4u + 80u) << "more than a few words: " << line;
+        lines[line.substr(0, line.find("  "))] = line;
+    }
+    const std::pair<const char*, const char*> cases[] = {
+        {"general.LogSize",
+         "general.LogSize  1 to 4000  # size of the log file in units of 1,024,000 bytes"},
+        {"emse1.ComNumber",
+         "emse1.ComNumber  0 to 64  # port of the channel (0: channel not in use)"},
+        {"telegram3.WZt",
+         "telegram3.WZt  0 to 1000000  # pause after each transmission (ms, 0: none)"},
+        {"list12.row400.Akt",
+         "list12.row400.Akt  0 to 1  # the row takes part (1) or is skipped (0)"},
+        {"telegram1.Bez",
+         "telegram1.Bez  a text of at most 27 characters, in double quotes  # name of the item"},
+    };
+    for (const auto& [key, line] : cases) EXPECT_EQ(lines[key], line);
+    const auto meaning = [&](const std::string& key) {
+        return lines[key].substr(lines[key].find("  # "));
+    };
+    EXPECT_EQ(meaning("telegram1.Entry.Typ"), meaning("list7.row250.Typ"));
+    EXPECT_EQ(meaning("emse1.line2.SpZt"), meaning("emse2.line3.SpZt"));
 }
 
 TEST_F(CliSetupTest, ABadKeyOrValueChangesNothingAndSaysWhy) {

@@ -43,7 +43,8 @@ constexpr const char* kRunHelp =
     "  --send-telegram N      start send telegram N (1..12) once online (repeatable)\n"
     "  --send-list N          start send list N (1..12) once online (repeatable)\n"
     "  -f, --format N         display format 2..8 (default: the stored one)\n"
-    "  --time                 show the time line\n"
+    "  --no-time              leave out the time line of each record (shown by default)\n"
+    "  --time                 show the time line (the default)\n"
     "  --json                 one JSON object a line for every record instead of the lines\n"
     "  --lang ger|usa         the language of the texts\n"
     "  --duration SECONDS     go offline and end after this time\n";
@@ -60,7 +61,7 @@ struct RunOptions {
     std::vector<int> telegrams;
     std::vector<int> lists;
     std::optional<int> format;
-    bool timeLine = false;
+    bool timeLine = true;
     bool json = false;
     std::optional<std::string> lang;
     std::optional<long long> durationS;
@@ -85,6 +86,7 @@ bool ReadRunOptions(const Words& words, RunOptions& o, std::string& error) {
                       {"--send-list", "", true},
                       {"--format", "-f", true},
                       {"--time", "", false},
+                      {"--no-time", "", false},
                       {"--json", "", false},
                       {"--lang", "", true},
                       {"--duration", "", true}});
@@ -116,7 +118,12 @@ bool ReadRunOptions(const Words& words, RunOptions& o, std::string& error) {
             return false;
         }
     }
-    o.timeLine = args.Has("--time");
+    if (args.Has("--time") && args.Has("--no-time")) {
+        error = "--time and --no-time exclude each other";
+        return false;
+    }
+    // The recorder's lines are read later, away from the line: when each record came matters.
+    o.timeLine = !args.Has("--no-time");
     o.json = args.Has("--json");
     o.lang = args.Value("--lang");
     return true;

@@ -264,9 +264,11 @@ class FieldBuilder {
     }
 
     template <typename R, typename M>
-    Field& Number(const char* name, M R::*member, std::int64_t lo, std::int64_t hi) {
+    Field& Number(const char* name, const char* meaning, M R::*member, std::int64_t lo,
+                  std::int64_t hi) {
         Field f;
         f.key = prefix_ + name;
+        f.meaning = meaning;
         f.offset = base_ + OffsetOf(member);
         if constexpr (std::is_array_v<M>) {
             f.type = TypeOf<std::remove_extent_t<M>>();
@@ -279,23 +281,26 @@ class FieldBuilder {
         return Add(std::move(f));
     }
     template <typename R, typename M>
-    Field& OneOf(const char* name, M R::*member, std::vector<std::int64_t> allowed) {
-        Field& f = Number(name, member, 0, 0);
+    Field& OneOf(const char* name, const char* meaning, M R::*member,
+                 std::vector<std::int64_t> allowed) {
+        Field& f = Number(name, meaning, member, 0, 0);
         f.allowed = std::move(allowed);
         return f;
     }
     template <typename R>
-    Field& Real(const char* name, double R::*member) {
+    Field& Real(const char* name, const char* meaning, double R::*member) {
         Field f;
         f.key = prefix_ + name;
+        f.meaning = meaning;
         f.offset = base_ + OffsetOf(member);
         f.type = FieldType::kReal;
         return Add(std::move(f));
     }
     template <typename R, std::size_t N>
-    Field& Text(const char* name, PString<N> R::*member) {
+    Field& Text(const char* name, const char* meaning, PString<N> R::*member) {
         Field f;
         f.key = prefix_ + name;
+        f.meaning = meaning;
         f.offset = base_ + OffsetOf(member);
         f.type = FieldType::kText;
         f.maxChars = N - 1;
@@ -318,142 +323,174 @@ namespace {
 
 void AddFilter(FieldBuilder b) {
     using F = TFilterRecord;
-    b.Number("FocusIndex", &F::FocusIndex, 0, kAnyInt);
-    b.OneOf("SizeMarker", &F::SizeMarker, {0, F::kSizeMarker});
-    b.Number("SourceMask", &F::SourceMask, 0, 15);
-    b.Number("DataKindMask", &F::DataKindMask, 0, 15);
-    b.Real("FromTime", &F::FromTime);
-    b.Real("ToTime", &F::ToTime);
-    b.Number("FromEnabled", &F::FromEnabled, 0, 1);
-    b.Number("ToEnabled", &F::ToEnabled, 0, 1);
-    b.Number("ShowGood", &F::ShowGood, 0, 1);
-    b.Number("ShowFaulty", &F::ShowFaulty, 0, 1);
-    b.OneOf("RowCount", &F::RowCount, {0, kFilterRows});
+    b.Number("FocusIndex", "control focused when the filter dialog closed", &F::FocusIndex, 0,
+             kAnyInt);
+    b.OneOf("SizeMarker", "212 in filter files, else 0", &F::SizeMarker, {0, F::kSizeMarker});
+    b.Number("SourceMask", "sources that pass, bit i for source i+1 (0: all)", &F::SourceMask, 0,
+             15);
+    b.Number("DataKindMask", "kinds of transmission that pass, bit k for kind k (0: all)",
+             &F::DataKindMask, 0, 15);
+    b.Real("FromTime", "start of the time window", &F::FromTime);
+    b.Real("ToTime", "end of the time window", &F::ToTime);
+    b.Number("FromEnabled", "the start of the time window applies", &F::FromEnabled, 0, 1);
+    b.Number("ToEnabled", "the end of the time window applies", &F::ToEnabled, 0, 1);
+    b.Number("ShowGood", "good telegrams pass", &F::ShowGood, 0, 1);
+    b.Number("ShowFaulty", "faulty telegrams pass", &F::ShowFaulty, 0, 1);
+    b.OneOf("RowCount", "rows of conditions in use (0 or 4)", &F::RowCount, {0, kFilterRows});
     for (int r = 0; r < kFilterRows; ++r) {
         FieldBuilder row =
             b.Sub("row" + std::to_string(r + 1),
                   offsetof(F, Rows) + static_cast<std::size_t>(r) * sizeof(TFilterRow));
-        row.OneOf("RowField", &TFilterRow::RowField, {0, 6 + r});
-        row.Number("RowMode", &TFilterRow::RowMode, 0, 2);
-        row.Number("RowValue1", &TFilterRow::RowValue1, 0, kFilterRowMax[r]);
-        row.Number("RowCompare", &TFilterRow::RowCompare, 0, 2);
-        row.Number("RowValue2", &TFilterRow::RowValue2, 0, kFilterRowMax[r]);
+        row.OneOf("RowField", "field the row tests (0: none, else the row's own)",
+                  &TFilterRow::RowField, {0, 6 + r});
+        row.Number("RowMode", "0 off, 1 is, 2 is not", &TFilterRow::RowMode, 0, 2);
+        row.Number("RowValue1", "first value of the condition", &TFilterRow::RowValue1, 0,
+                   kFilterRowMax[r]);
+        row.Number("RowCompare", "0 equal, 1 either value, 2 within the range",
+                   &TFilterRow::RowCompare, 0, 2);
+        row.Number("RowValue2", "second value of the condition", &TFilterRow::RowValue2, 0,
+                   kFilterRowMax[r]);
     }
 }
 
 void AddGeneral(FieldBuilder b, const Context& ctx) {
     using G = TGeneralParams;
-    b.Number("FocusIndex", &G::FocusIndex, 0, kAnyInt);
-    b.Number("ProtocolVariant", &G::ProtocolVariant, 0, 2);  // 3 and 4 are never stored
-    b.Number("TrafficKind", &G::TrafficKind, 0, ListCount(ctx, txt::kTrafficKindList) - 1);
-    b.Number("DataSync", &G::DataSync, 0, ListCount(ctx, txt::kDataSyncList) - 1);
-    b.Number("Type17Option", &G::Type17Option, 0, ListCount(ctx, txt::kType17List) - 1);
-    b.Number("Scale8", &G::Scale8, 1, 255);
-    b.Number("Scale11", &G::Scale11, 1, 2047);
+    b.Number("FocusIndex", "control focused when the dialog closed", &G::FocusIndex, 0, kAnyInt);
+    b.Number("ProtocolVariant", "protocol variant of the lines", &G::ProtocolVariant, 0,
+             2);  // 3 and 4 are never stored
+    b.Number("TrafficKind", "kind of traffic (choice list)", &G::TrafficKind, 0,
+             ListCount(ctx, txt::kTrafficKindList) - 1);
+    b.Number("DataSync", "1: type 3 telegrams take part in sequence numbering", &G::DataSync, 0,
+             ListCount(ctx, txt::kDataSyncList) - 1);
+    b.Number("Type17Option", "treatment of type 17 (choice list)", &G::Type17Option, 0,
+             ListCount(ctx, txt::kType17List) - 1);
+    b.Number("Scale8", "full scale of 8-bit values", &G::Scale8, 1, 255);
+    b.Number("Scale11", "full scale of 11-bit values", &G::Scale11, 1, 2047);
     // The file length in use is a 32-bit word: 4000 units of 1,024,000 bytes still fit.
-    b.Number("LogSize", &G::LogSize, 1, 4000);
+    b.Number("LogSize", "size of the log file in units of 1,024,000 bytes", &G::LogSize, 1, 4000);
     AddFilter(b.Sub("DisplayFilter", offsetof(G, DisplayFilter)));
     AddFilter(b.Sub("LogFilter", offsetof(G, LogFilter)));
 }
 
 void AddLine(FieldBuilder b, const Context& ctx) {
     using L = TLineParams;
-    b.Number("BitRate", &L::BitRate, 25, 2400);
-    b.Number("Mv", &L::Mv, 0, ListCount(ctx, txt::kModulationList) - 1);
-    b.Number("CheckCode", &L::CheckCode, 0, ListCount(ctx, txt::kCheckCodeList) - 1);
-    b.Number("SpZt", &L::SpZt, 1, 100000);
-    b.Number("SpPl", &L::SpPl, 0, ListCount(ctx, txt::kLockLevelList) - 1);
-    b.Number("Tol", &L::Tol, 0, 50);
-    b.Number("Df", &L::Df, 0, 50);
+    b.Number("BitRate", "bit rate of the line (bit/s)", &L::BitRate, 25, 2400);
+    b.Number("Mv", "modulation (choice list)", &L::Mv, 0, ListCount(ctx, txt::kModulationList) - 1);
+    b.Number("CheckCode", "check bits: 0 two parity bits, 1 ten, 2 sixteen", &L::CheckCode, 0,
+             ListCount(ctx, txt::kCheckCodeList) - 1);
+    b.Number("SpZt", "sender lock time of the line", &L::SpZt, 1, 100000);
+    b.Number("SpPl", "sender lock level (choice list)", &L::SpPl, 0,
+             ListCount(ctx, txt::kLockLevelList) - 1);
+    b.Number("Tol", "receiver tolerance", &L::Tol, 0, 50);
+    b.Number("Df", "receiver Df setting", &L::Df, 0, 50);
 }
 
 void AddChannel(FieldBuilder b, const Context& ctx, const std::vector<std::int64_t>& rates) {
     using C = TChannelBlock;
-    b.Number("ComFocusIndex", &C::ComFocusIndex, 0, kAnyInt);
-    b.Number("ComPage", &C::ComPage, 0, 1);
-    b.Number("ComNumber", &C::ComNumber, 0, 64);
+    b.Number("ComFocusIndex", "control focused when the port dialog closed", &C::ComFocusIndex, 0,
+             kAnyInt);
+    b.Number("ComPage", "page of the port dialog shown last", &C::ComPage, 0, 1);
+    b.Number("ComNumber", "port of the channel (0: channel not in use)", &C::ComNumber, 0, 64);
     std::vector<std::int64_t> bauds{0};  // 0: not set, as the monitor dialog leaves it
     bauds.insert(bauds.end(), rates.begin(), rates.end());
-    b.OneOf("Baud", &C::Baud, bauds);
-    b.Number("BaudIndex", &C::BaudIndex, 0, static_cast<std::int64_t>(rates.size()) - 1);
-    b.Number("StationAddr", &C::StationAddr, 0, kMaxStationNumber);
-    b.Number("StationCount", &C::StationCount, 0, 15);
-    b.Number("PdmFocusIndex", &C::PdmFocusIndex, 0, kAnyInt);
-    b.Number("PdmPage", &C::PdmPage, 0, 3);
-    b.Number("Function", &C::Function, 0, ListCount(ctx, txt::kFunctionList) - 1);
-    b.Number("CycleSeconds", &C::CycleSeconds, 0, 1000000);
-    b.Number("InterrogationPeriodMs", &C::InterrogationPeriodMs, 0, 1000000);
-    b.Number("ClassPollCount", &C::ClassPollCount, 0, 14);
-    b.Number("Parity", &C::Parity, 0, ListCount(ctx, txt::kParityList) - 1);
-    b.Number("DataBits", &C::DataBits, 5, 4 + ListCount(ctx, txt::kDataBitsList));
-    b.Number("StopBits", &C::StopBits, 1, ListCount(ctx, txt::kStopBitsList));
-    b.Number("SpikeFilter", &C::SpikeFilter, 0, ListCount(ctx, txt::kSpikeList) - 1);
+    b.OneOf("Baud", "baud rate (0: taken from BaudIndex)", &C::Baud, bauds);
+    b.Number("BaudIndex", "baud rate as its place in the baud list", &C::BaudIndex, 0,
+             static_cast<std::int64_t>(rates.size()) - 1);
+    b.Number("StationAddr", "station numbers of the channel", &C::StationAddr, 0,
+             kMaxStationNumber);
+    b.Number("StationCount", "stations in use", &C::StationCount, 0, 15);
+    b.Number("PdmFocusIndex", "control focused when the device dialog closed", &C::PdmFocusIndex, 0,
+             kAnyInt);
+    b.Number("PdmPage", "page of the device dialog shown last", &C::PdmPage, 0, 3);
+    b.Number("Function", "channel function (choice list, 0 none)", &C::Function, 0,
+             ListCount(ctx, txt::kFunctionList) - 1);
+    b.Number("CycleSeconds", "interval of the cyclic request (s, 0: none)", &C::CycleSeconds, 0,
+             1000000);
+    b.Number("InterrogationPeriodMs", "interrogation period (ms)", &C::InterrogationPeriodMs, 0,
+             1000000);
+    b.Number("ClassPollCount", "class polls per cycle", &C::ClassPollCount, 0, 14);
+    b.Number("Parity", "parity: 0 none, 1 odd, 2 even, 3 mark, 4 space", &C::Parity, 0,
+             ListCount(ctx, txt::kParityList) - 1);
+    b.Number("DataBits", "data bits per character", &C::DataBits, 5,
+             4 + ListCount(ctx, txt::kDataBitsList));
+    b.Number("StopBits", "stop bits per character", &C::StopBits, 1,
+             ListCount(ctx, txt::kStopBitsList));
+    b.Number("SpikeFilter", "spike filter (choice list)", &C::SpikeFilter, 0,
+             ListCount(ctx, txt::kSpikeList) - 1);
     for (int i = 0; i < kLines; ++i)
         AddLine(b.Sub("line" + std::to_string(i + 1),
                       offsetof(C, Line) + static_cast<std::size_t>(i) * sizeof(TLineParams)),
                 ctx);
-    b.Number("AddrBytes", &C::AddrBytes, 0, ListCount(ctx, txt::kAddrBytesList) - 1);
-    b.Number("LockTimeMs", &C::LockTimeMs, 0, 10000);
-    b.Number("RtsLeadMs", &C::RtsLeadMs, 0, 65535);
-    b.Number("RtsLagMs", &C::RtsLagMs, 0, 65535);
-    b.Number("PreSendDelayMs", &C::PreSendDelayMs, 0, 65535);
-    b.Number("RtsFunction", &C::RtsFunction, 0, ListCount(ctx, txt::kRtsFunctionList) - 1);
+    b.Number("AddrBytes", "address bytes of sources 1 to 4 (0: none)", &C::AddrBytes, 0,
+             ListCount(ctx, txt::kAddrBytesList) - 1);
+    b.Number("LockTimeMs", "lock time after sending (ms)", &C::LockTimeMs, 0, 10000);
+    b.Number("RtsLeadMs", "RTS raised this long before sending (ms)", &C::RtsLeadMs, 0, 65535);
+    b.Number("RtsLagMs", "RTS held this long after sending (ms)", &C::RtsLagMs, 0, 65535);
+    b.Number("PreSendDelayMs", "wait before sending (ms)", &C::PreSendDelayMs, 0, 65535);
+    b.Number("RtsFunction", "use of the RTS line (choice list)", &C::RtsFunction, 0,
+             ListCount(ctx, txt::kRtsFunctionList) - 1);
     // Any of the three modem lines DCD (0x80), DSR (0x40) and CTS (0x20).
-    b.OneOf("ModemWatch", &C::ModemWatch, {0, 32, 64, 96, 128, 160, 192, 224});
+    b.OneOf("ModemWatch", "modem lines watched: 128 DCD, 64 DSR, 32 CTS, summed", &C::ModemWatch,
+            {0, 32, 64, 96, 128, 160, 192, 224});
 }
 
 void AddEntry(FieldBuilder b, std::int64_t lastType) {
     using E = TSendEntry;
-    b.Number("TelNr", &E::TelNr, 0, 1023);
-    b.Number("Akt", &E::Akt, 0, 1);
-    b.Number("Lg", &E::Lg, 0, 7);
-    b.Number("B", &E::B, 0, 255);
-    b.Number("Da", &E::Da, 0, 3);
-    b.Number("Typ", &E::Typ, 0, lastType);
-    b.Number("Sys", &E::Sys, 0, 7);
+    b.Number("TelNr", "telegram number", &E::TelNr, 0, 1023);
+    b.Number("Akt", "the row takes part (1) or is skipped (0)", &E::Akt, 0, 1);
+    b.Number("Lg", "length code", &E::Lg, 0, 7);
+    b.Number("B", "information bytes B1 to B9", &E::B, 0, 255);
+    b.Number("Da", "kind of transmission", &E::Da, 0, 3);
+    b.Number("Typ", "telegram type", &E::Typ, 0, lastType);
+    b.Number("Sys", "system number", &E::Sys, 0, 7);
 }
 
 void AddHeader(FieldBuilder b, bool list) {
     using H = TSendHeader;
-    b.Text("Bez", &H::Bez);
-    b.Number("FocusIndex", &H::FocusIndex, 0, kAnyInt);
-    b.Number("Anst", &H::Anst, 0, 4);
-    b.Number("Min", &H::Min, 0, 59);
-    b.Number("AnstTNr", &H::AnstTNr, 0, 1023);
-    b.Number("AnstDa", &H::AnstDa, 0, 3);
-    b.Number("AnstByte", &H::AnstByte, 0, 255);
-    b.Number("AnzT", &H::AnzT, 0, 100000);
-    b.Number("Send", &H::Send, 1, 4);
-    b.Number("AnzO", &H::AnzO, 0, 100000);
-    b.Number("WZt", &H::WZt, 0, 1000000);
+    b.Text("Bez", "name of the item", &H::Bez);
+    b.Number("FocusIndex", "control focused when the editor closed", &H::FocusIndex, 0, kAnyInt);
+    b.Number("Anst", "start: 0 by hand, 1 telegram, 2 request, 3 at minute, 4 every Min minutes",
+             &H::Anst, 0, 4);
+    b.Number("Min", "minute (start 3) or interval in minutes (start 4)", &H::Min, 0, 59);
+    b.Number("AnstTNr", "telegram number that starts it (start 1)", &H::AnstTNr, 0, 1023);
+    b.Number("AnstDa", "kind of transmission that starts it (start 1)", &H::AnstDa, 0, 3);
+    b.Number("AnstByte", "first information byte that starts it (255: any)", &H::AnstByte, 0, 255);
+    b.Number("AnzT", "transmissions, in lists rounds (0: no limit)", &H::AnzT, 0, 100000);
+    b.Number("Send", "sending channel: 2 emse1, 4 emse2", &H::Send, 1, 4);
+    b.Number("AnzO", "rows of one round (lists)", &H::AnzO, 0, 100000);
+    b.Number("WZt", "pause after each transmission (ms, 0: none)", &H::WZt, 0, 1000000);
     // With 15 stations the station list has 16 items, the last one "no station".
-    b.Number("StNr", &H::StNr, 0, 15);
-    b.Number("Tge", &H::Tge, 0, 1);
-    b.Number("Ueb", &H::Ueb, 0, 1);
-    b.Number("Tfk", &H::Tfk, 0, 31);
-    b.Number("Shft", &H::Shft, 0, 2);
+    b.Number("StNr", "station as its place in the channel's station list", &H::StNr, 0, 15);
+    b.Number("Tge", "sets the top bit of the station byte", &H::Tge, 0, 1);
+    b.Number("Ueb", "request marker: bit 5 of the function code", &H::Ueb, 0, 1);
+    b.Number("Tfk", "function code", &H::Tfk, 0, 31);
+    b.Number("Shft", "shift of the information bytes after sending: 0 off, 1 left, 2 right",
+             &H::Shft, 0, 2);
     AddEntry(b.Sub("Entry", offsetof(H, Entry)), list ? kLastListType : kLastTelegramType);
     // The scheduler's state, kept in the file as the program saved it.
-    b.Number("SentCount", &H::SentCount, 0, kAnyInt);
-    b.Number("WaitStart", &H::WaitStart, INT32_MIN, kAnyInt);
-    b.Number("SendState", &H::SendState, 0, 3);
-    if (list) b.Number("NotifyWindow", &H::NotifyWindow, INT32_MIN, kAnyInt);
+    b.Number("SentCount", "transmissions made so far", &H::SentCount, 0, kAnyInt);
+    b.Number("WaitStart", "tick at which the pause began", &H::WaitStart, INT32_MIN, kAnyInt);
+    b.Number("SendState", "0 idle, 1 ready, 2 just sent, 3 pausing", &H::SendState, 0, 3);
+    if (list)
+        b.Number("NotifyWindow", "editor told at the end of a round", &H::NotifyWindow, INT32_MIN,
+                 kAnyInt);
 }
 
 void AddTelegram(FieldBuilder b) {
     using T = TSendTelegram;
     AddHeader(b.Sub("", offsetof(T, Head)), false);
-    b.Number("DataCount", &T::DataCount, 0, kMaxFreeBits);
-    b.Number("Data", &T::Data, 0, 255);
+    b.Number("DataCount", "free data: bits (type 77) or words (type 78)", &T::DataCount, 0,
+             kMaxFreeBits);
+    b.Number("Data", "free data bytes (types 77 and 78)", &T::Data, 0, 255);
 }
 
 void AddList(FieldBuilder b) {
     using L = TSendList;
     AddHeader(b.Sub("", offsetof(L, Head)), true);
-    b.Number("CurRow", &L::CurRow, 0, kSendListRows);
-    b.Number("CurCol", &L::CurCol, 0, 6);
-    b.Number("NextRow", &L::NextRow, 0, kSendListRows);
-    b.Number("RoundCount", &L::RoundCount, 0, 100000);
+    b.Number("CurRow", "row the editor starts sending from", &L::CurRow, 0, kSendListRows);
+    b.Number("CurCol", "column the editor showed last", &L::CurCol, 0, 6);
+    b.Number("NextRow", "row sent next", &L::NextRow, 0, kSendListRows);
+    b.Number("RoundCount", "rounds sent so far", &L::RoundCount, 0, 100000);
     for (int r = 1; r <= kSendListRows; ++r)
         AddEntry(b.Sub("row" + std::to_string(r),
                        offsetof(L, Rows) + static_cast<std::size_t>(r - 1) * sizeof(TSendEntry)),

@@ -37,6 +37,7 @@ enum class FieldType { kU8, kI8, kU16, kI32, kU32, kReal, kText };
 
 struct Field {
     std::string key;         // "telegram3.Anst"
+    std::string meaning;     // "start: 0 by hand, 1 telegram, ..."
     std::size_t offset = 0;  // in the image
     FieldType type = FieldType::kI32;
     int count = 1;        // numbers of an array, written as a comma list

@@ -37,7 +37,8 @@ const char* const kSetupHelp =
     "                   skipped; assignments given as words come after them\n"
     "  --all            list every row of the send lists (else rows holding the default\n"
     "                   entry are left out)\n"
-    "  --keys           list every key with the values it accepts (FILE may be left out)\n"
+    "  --keys           list every key with the values it accepts and, after '#', what it\n"
+    "                   means (FILE may be left out)\n"
     "  --lang ger|usa   the language of the default names\n";
 
 struct Assignment {
@@ -153,9 +154,11 @@ std::vector<std::string> Apply(SetUpImage& image, const SetUpFields& fields,
     return errors;
 }
 
+// "key  accepted values  # meaning": the meaning stands as a comment, as in the listing.
 int ListKeys(const SetUpFields& fields) {
     for (const Field& f : fields.All())
-        std::printf("%s  %s\n", f.key.c_str(), SetUpFields::Accepted(f).c_str());
+        std::printf("%s  %s  # %s\n", f.key.c_str(), SetUpFields::Accepted(f).c_str(),
+                    f.meaning.c_str());
     return kExitOk;
 }
 

@@ -84,17 +84,29 @@ bool InsideProgramFolders(const std::string& dir, const std::vector<std::string>
     return false;
 }
 
+namespace {
+
+// A stored settings file keeps its values; without one the program starts with the
+// defaults of a new file, in the language of the user's locale.
+bool ReadSettingsOrStartNew(Context& ctx, Platform& platform) {
+    if (ReadSettingsFile(DataFileName(ctx, txt::kSettingsFileName), ctx.settings)) return true;
+    ctx.settings.Language = LanguageOfLocale(platform.LocaleName());
+    return false;
+}
+
+}  // namespace
+
 void LoadSettingsAndDataDir(Context& ctx, Platform& platform) {
     TRunState& run = ctx.run;
     const std::string stored = platform.ReadDataDirectory();
     if (IsDirectory(stored)) {
         run.DataDirectory = WithTrailingSlash(stored);
-        ReadSettingsFile(DataFileName(ctx, txt::kSettingsFileName), ctx.settings);
+        ReadSettingsOrStartNew(ctx, platform);
         return;
     }
 
     run.DataDirectory = run.ProgramDirectory;
-    if (ReadSettingsFile(DataFileName(ctx, txt::kSettingsFileName), ctx.settings)) {
+    if (ReadSettingsOrStartNew(ctx, platform)) {
         const std::filesystem::path hinted =
             DirectoryPart(StoredFileName(ctx.settings.DataDirHint).string());
         if (IsDirectory(hinted) &&

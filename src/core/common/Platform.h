@@ -21,6 +21,8 @@ class Platform {
     virtual std::vector<std::string> ProgramFilesFolders() = 0;
     // Takes instance slot 1 or 2 for the life of the process; 0 when both are taken.
     virtual int AcquireInstanceSlot() = 0;
+    // The name of the locale the user's messages are in ("de_DE.UTF-8"); empty when none.
+    virtual std::string LocaleName() = 0;
 };
 
 }  // namespace vadrix

@@ -57,6 +57,14 @@ std::filesystem::path StoredFileName(const PString<256>& field) {
     return IsUtf8(name) ? std::string(name) : Cp1252ToUtf8(name);
 }
 
+std::int32_t LanguageOfLocale(std::string_view localeName) {
+    const bool german = localeName.size() >= 2 && (localeName[0] | 0x20) == 'd' &&
+                        (localeName[1] | 0x20) == 'e' &&
+                        (localeName.size() == 2 ||
+                         std::string_view("_-.@").find(localeName[2]) != std::string_view::npos);
+    return german ? 0 : 1;
+}
+
 bool WriteSettingsFile(const std::filesystem::path& file, const TSettings& s) {
     return WriteWholeFile(file, BytesOf(s));
 }

@@ -39,7 +39,10 @@ struct alignas(4) TSettings {
     std::int32_t DisplayFormat = 3;
     std::uint32_t reserved20 = 0;
     std::int32_t Language = 0;  // 0 German, 1 English
-    std::uint8_t Options[kOptionCount] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0};
+    // A new file has the keys that view and edit on (F8, F9, F11, F12, Shift+F1..F12,
+    // Shift+Ctrl+F1..F12) and the link-test menu; the keys that send on the line (Alt+F1..F12,
+    // Ctrl+F1..F12) stay off: a stray key must never put a telegram on a live line.
+    std::uint8_t Options[kOptionCount] = {1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 0, 0};
     std::int32_t PrintKind = 0;
     std::int32_t PrintSelection1 = 0;
     std::int32_t PrintSelection2 = 0;
@@ -117,6 +120,10 @@ bool TakeOverSettings(TSettings& dst, std::span<const std::uint8_t> stored);
 // Reads the settings file; a missing or invalid file leaves dst unchanged.
 bool ReadSettingsFile(const std::filesystem::path& file, TSettings& dst);
 // Writes the record as one block; false when the file cannot be written whole.
+// The language a new settings file starts with: 0 (German) for a German locale name ("de",
+// "de_AT.UTF-8", "de-CH"), 1 (English) for any other, also "C", "POSIX" or none.
+std::int32_t LanguageOfLocale(std::string_view localeName);
+
 bool WriteSettingsFile(const std::filesystem::path& file, const TSettings& s);
 
 // The full name of a file: a relative name is taken from the current folder, so that it

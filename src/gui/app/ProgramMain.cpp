@@ -91,6 +91,7 @@ int RunProgram(const ProgramOptions& options) {
         case StartOutcome::kRun:
             break;
     }
+    if (options.onlineDisplay) ctx->settings.OnlineDisplay = 1;
     const ProgramArguments line = ReadCommandLine(*ctx, options.words);
     Descriptions descriptions;
     Engine engine(*ctx);

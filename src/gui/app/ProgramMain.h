@@ -22,6 +22,7 @@ struct ProgramOptions {
     std::optional<std::filesystem::path> dataHome;
     std::optional<std::filesystem::path> lockDirectory;
     std::vector<std::pair<int, std::string>> ports;  // port number -> device, this run only
+    bool onlineDisplay = false;  // start in the online display whatever the settings say
     // When given, SIGINT, SIGTERM and SIGHUP close the window as its Exit command does.
     StopSignals* stopSignals = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "gui/app/Q5StatusTable.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHeaderView>
 
 #include "app/Context.h"
@@ -9,6 +12,9 @@
 namespace vadrix {
 
 namespace {
+
+// Room left and right of a cell's text.
+constexpr int kCellPadPx = 4;
 
 QString FromCp1252(const std::string& s) {
     return QString::fromStdString(Cp1252ToUtf8(s));
@@ -38,12 +44,29 @@ void Q5StatusTable::SetupStatusTable() {
     if (!ctx_) return;
     const StatusTableLayout layout = vadrix::SetupStatusTable(*ctx_, cells_);
     setRowCount(1 + layout.dataRows);
-    const int rowHeight = (layout.heightPx - 4) / (1 + layout.dataRows);
-    for (int row = 0; row < rowCount(); ++row) setRowHeight(row, rowHeight);
-    for (int c = 0; c < kStatusColumns; ++c) setColumnWidth(c, layout.columnWidths[c]);
-    setFixedSize(layout.widthPx, layout.heightPx);
     for (int row = 0; row < rowCount(); ++row)
         for (int c = 0; c < kStatusColumns; ++c) ShowCell(row, c);
+    // The widths in the texts were measured for another font: a heading, row label, counter
+    // or parameter that would be cut widens its column, and the rows grow to the font's
+    // height. Counters are written at a fixed width, so today's values measure them all.
+    StatusCells sample = cells_;
+    vadrix::FillStatusTable(*ctx_, sample);
+    const QFontMetrics metrics(font());
+    const int rowHeight =
+        std::max((layout.heightPx - 4) / (1 + layout.dataRows), metrics.height() + kCellPadPx);
+    for (int row = 0; row < rowCount(); ++row) setRowHeight(row, rowHeight);
+    int width = 4;
+    for (int c = 0; c < kStatusColumns; ++c) {
+        int column = layout.columnWidths[c];
+        if (column > 0) {
+            for (int row = 0; row < rowCount(); ++row)
+                column = std::max(
+                    column, metrics.horizontalAdvance(FromCp1252(sample[row][c])) + 2 * kCellPadPx);
+        }
+        setColumnWidth(c, column);
+        width += column;
+    }
+    setFixedSize(width, std::max(layout.heightPx, 4 + rowHeight * rowCount()));
 }
 
 void Q5StatusTable::FillStatusTable() {

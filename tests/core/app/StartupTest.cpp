@@ -108,5 +108,22 @@ TEST_F(Start, TheStoredLanguageAndSettingsAreTakenAndDefaultsSet) {
     EXPECT_EQ(t->general.LogFilter.RowCount, 4);
 }
 
+// A first start (no settings file) speaks the language of the user's locale and has the
+// keys that view and edit on, those that send off.
+TEST_F(Start, AFirstStartTakesTheLocalesLanguageAndTheViewKeys) {
+    for (const auto& [locale, text] :
+         {std::pair{"de_DE.UTF-8", "de100"}, {"en_US.UTF-8", "en100"}, {"C", "en100"}}) {
+        SCOPED_TRACE(locale);
+        testing::TestContext fresh;
+        platform.locale = locale;
+        ASSERT_EQ(InitCommon(*fresh, platform), StartOutcome::kRun);
+        EXPECT_EQ(fresh->Txt(100), text);
+        EXPECT_TRUE(fresh->settings.Option(0));   // F8
+        EXPECT_FALSE(fresh->settings.Option(5));  // Alt+F1..F12
+        EXPECT_FALSE(fresh->settings.Option(7));  // Ctrl+F1..F12
+        EXPECT_TRUE(fresh->settings.Option(8));   // the link test menu
+    }
+}
+
 }  // namespace
 }  // namespace vadrix

@@ -129,6 +129,60 @@ class DataDirectoryRule : public ::testing::Test {
     testing::FakePlatform platform;
 };
 
+// German for a German locale, English for any other and for none.
+TEST(SettingsFile, TheLanguageOfANewFileFollowsTheLocale) {
+    const std::pair<const char*, int> cases[] = {
+        {"de_DE.UTF-8", 0}, {"de_AT", 0},       {"de-CH", 0}, {"de", 0},
+        {"DE_de", 0},       {"de@euro", 0},     {"en_US", 1}, {"en_GB.UTF-8", 1},
+        {"C", 1},           {"POSIX", 1},       {"", 1},      {"d", 1},
+        {"dex", 1},         {"fr_FR.UTF-8", 1}, {"nl_DE", 1}};
+    for (const auto& [locale, language] : cases)
+        EXPECT_EQ(LanguageOfLocale(locale), language) << locale;
+}
+
+// A new file has the keys that view and edit on and the link-test menu, and leaves the keys
+// that send on the line off; options 10 to 12 keep their defaults.
+TEST(SettingsFile, ANewFileHasTheViewAndEditKeysOnAndTheSendKeysOff) {
+    const TSettings s;
+    for (int option = 1; option <= 16; ++option) {
+        const bool on = option <= 5 || option == 7 || option == 9 || (option >= 11 && option <= 13);
+        EXPECT_EQ(s.Options[option - 1], on ? 1 : 0) << "option " << option;
+    }
+}
+
+// Without a stored file the program starts with the defaults of a new file in the language of
+// the locale; a stored file keeps its values whatever the locale, wherever it lies.
+TEST_F(DataDirectoryRule, ANewFileSpeaksTheLocalesLanguageAStoredOneKeepsItsOwn) {
+    std::filesystem::create_directories(dir / "mine");
+    struct Case {
+        const char* where;  // "mine": the stored directory; "prog": the program directory
+        bool stored;
+        const char* locale;
+        int language;
+    };
+    const Case cases[] = {{"mine", false, "de_DE.UTF-8", 0}, {"mine", false, "en_US.UTF-8", 1},
+                          {"prog", false, "de_AT", 0},       {"prog", false, "C", 1},
+                          {"mine", true, "de_DE.UTF-8", 1},  {"prog", true, "en_US", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + (c.stored ? " stored " : " new ") + c.locale);
+        std::filesystem::remove(dir / "mine/Q5Set.st8");
+        std::filesystem::remove(dir / "prog/Q5Set.st8");
+        platform.storedDataDirectory =
+            c.where == std::string("mine") ? (dir / "mine").string() : "";
+        platform.locale = c.locale;
+        TSettings stored;
+        stored.Language = c.language;
+        stored.Options[0] = 0;  // F8 off, as a user may have chosen
+        if (c.stored) WriteSettings(dir / c.where, stored);
+        testing::TestContext fresh;
+        LoadFileNameTexts(*fresh);
+        fresh->run.ProgramDirectory = t->run.ProgramDirectory;
+        LoadSettingsAndDataDir(*fresh, platform);
+        EXPECT_EQ(fresh->settings.Language, c.language);
+        EXPECT_EQ(fresh->settings.Options[0], c.stored ? 0 : 1);
+    }
+}
+
 TEST_F(DataDirectoryRule, AStoredDirectoryThatExistsIsUsed) {
     std::filesystem::create_directories(dir / "mine");
     TSettings s;
