@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -46,6 +47,16 @@ TEST_F(InfoBoxTest, ShowsTitleVersionBuildAndRights) {
     EXPECT_EQ(list->item(6)->text(),
               "Free software under the GNU General Public License, version 3 or later; without "
               "any warranty.");
+}
+
+TEST_F(InfoBoxTest, EveryLineShowsWholeInBothLanguages) {
+    for (const char* file : {"/lang/Q5Text.usa", "/lang/Q5Text.ger"}) {
+        ASSERT_TRUE(tc->texts.LoadFile(std::string(VADRIX_SOURCE_DIR) + file).ok());
+        TfmInfo box(*tc);
+        box.show();
+        QApplication::processEvents();
+        EXPECT_EQ(box.InfoList()->horizontalScrollBar()->maximum(), 0) << file;
+    }
 }
 
 TEST_F(InfoBoxTest, OkClosesTheModalBox) {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/Context.h"
@@ -44,6 +45,9 @@ TfmInfo::TfmInfo(const Context& ctx, QWidget* parent) : QDialog(parent) {
     lbInfo_ = new QListWidget(this);
     lbInfo_->setObjectName("lbInfo");
     lbInfo_->addItems(InfoLines(ctx));
+    // As wide as its longest line (the licence), so that no line is cut or needs scrolling.
+    lbInfo_->setMinimumWidth(lbInfo_->sizeHintForColumn(0) + 2 * lbInfo_->frameWidth() +
+                             lbInfo_->verticalScrollBar()->sizeHint().width());
     btnOk_ = new QPushButton(Text(ctx, txt::kButtonOk), this);
     btnOk_->setObjectName("btnOk");
     btnOk_->setDefault(true);
