@@ -332,7 +332,7 @@ TEST_F(MachineFaultTest, AFullDiskTakesTheRecorderOfflineAndKeepsTheLogUpToThen)
     // the first block, not for the second. The log is copied out before the namespace ends.
     const std::string command =
         ToolCommand(dir, "run line.st8 full/live.lg8 --port 1=" + far.device() +
-                             " --json --lang usa --duration 10 >out.jsonl 2>run.err");
+                             " --json --lang usa --duration 60 >out.jsonl 2>run.err");
     const std::string script = "(" + command + "); status=$?; cp '" + (full / "live.lg8").string() +
                                "' '" + (dir / "after.lg8").string() + "'; exit $status";
     // Everything the child needs is made before it is forked.
@@ -366,7 +366,9 @@ TEST_F(MachineFaultTest, AFullDiskTakesTheRecorderOfflineAndKeepsTheLogUpToThen)
     const auto start = Clock::now();
     bool exited = false;
     int status = 0;
-    while (!exited && Clock::now() - start < std::chrono::seconds(30)) {
+    // The duration and this bound only catch a recorder that never fills the disk: on a busy
+    // machine the frames come slower, and the recorder ends by itself once the disk is full.
+    while (!exited && Clock::now() - start < std::chrono::seconds(90)) {
         exited = ::waitpid(pid, &status, WNOHANG) == pid;
         const std::string out = testing::ReadText(dir / "out.jsonl");
         const bool online = out.find("\"status\":48,") != std::string::npos;
